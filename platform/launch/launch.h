@@ -1,0 +1,38 @@
+#pragma once
+// Starting programs in place of ShellExecuteW: the parameter text is split by the
+// Windows command-line rules, the child runs detached (own session, stdin from
+// /dev/null), the caller does not wait but is told when the child ends.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace lodestack::launch {
+
+// Double quotes group, a backslash before a double quote escapes it, 2n backslashes
+// before a quote give n, other backslashes are literal.
+std::vector<std::string> splitCommandLine(std::string_view parameters);
+
+// Joins argv with single spaces, quoting an argument that contains a space (how
+// traybot rebuilds the command line it was given).
+std::string joinCommandLine(const std::vector<std::string>& args);
+
+struct ChildExit {
+    pid_t pid = 0;
+    int exitCode = 0;     // the low 8 bits as a signed char: -1 arrives as -1
+    bool signaled = false;
+};
+// Called on a watcher thread; Qt callers post it to their own thread.
+using ExitNotice = std::function<void(const ChildExit&)>;
+
+// hidden: standard output and error go to /dev/null instead of ours.
+Result<pid_t> launch(const std::filesystem::path& program, std::string_view parameters,
+                     bool hidden, ExitNotice onExit = {});
+
+}  // namespace lodestack::launch
