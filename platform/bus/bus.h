@@ -25,9 +25,9 @@ enum class Kind : std::uint32_t {
     DeviceChange = 537,
 };
 
-inline constexpr std::uint64_t kScRestore = 0xF120;           // SysCommand wParam
-inline constexpr std::uint64_t kDeviceArrival = 0x8000;       // DeviceChange wParam
-inline constexpr std::uint32_t kFrameMagic = 0x314D534C;      // "LSM1"
+inline constexpr std::uint64_t kScRestore = 0xF120;       // SysCommand wParam
+inline constexpr std::uint64_t kDeviceArrival = 0x8000;   // DeviceChange wParam
+inline constexpr std::uint32_t kFrameMagic = 0x314D534C;  // "LSM1"
 inline constexpr std::size_t kMaxPayload = 1024 * 1024;
 
 struct Message {
@@ -42,7 +42,7 @@ struct Message {
 // can enter it.
 Result<std::filesystem::path> runtimeFolder();
 
-std::string formatHandle(Handle handle);               // "0x%08X"
+std::string formatHandle(Handle handle);                   // "0x%08X"
 std::optional<Handle> parseHandle(std::string_view text);  // "0x..." hex or decimal
 
 // A live endpoint whose title equals the text exactly; stale files are removed.

@@ -21,8 +21,8 @@ std::string readString(const std::filesystem::path& file, std::string_view secti
 std::optional<std::string> find(const std::filesystem::path& file, std::string_view section,
                                 std::string_view key);
 // Integer: a missing, empty or non-numeric value gives the default.
-long long readInt(const std::filesystem::path& file, std::string_view section,
-                  std::string_view key, long long defaultValue);
+long long readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                  long long defaultValue);
 
 // Writes one key, keeping every other line as it stands; creates file and section
 // when missing.

@@ -39,6 +39,8 @@ std::optional<std::pair<std::string, std::string>> splitKeyValue(std::string_vie
 // Case-insensitive comparison of UTF-8 texts (ASCII and the Latin/Greek/Cyrillic
 // letters that have simple case mappings).
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// Only A-Z and a-z are matched across case (INI names, option words).
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 std::string toLowerAscii(std::string_view s);
 
 // UTF-8 <-> UTF-16 conversions. Invalid UTF-8 input bytes become U+FFFD.
@@ -47,7 +49,8 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 bool isValidUtf8(std::string_view bytes);
 
 // Writes lines as UTF-16LE with the mark FF FE, each line ended by CR LF (the last too).
-Result<void> writeUtf16LeLines(const std::filesystem::path& file, const std::vector<std::string>& lines);
+Result<void> writeUtf16LeLines(const std::filesystem::path& file,
+                               const std::vector<std::string>& lines);
 // The same bytes, for callers that assemble a file themselves.
 std::string encodeUtf16LeLines(const std::vector<std::string>& lines);
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lodestack::tools {
@@ -20,8 +21,10 @@ class CommandLine {
 public:
     // argv[0] is skipped; option words are matched case-insensitively; a value word
     // is taken verbatim; an option without a value at the end is ignored.
-    static CommandLine parse(int argc, const char* const* argv, std::span<const OptionSpec> options);
-    static CommandLine parse(const std::vector<std::string>& words, std::span<const OptionSpec> options);
+    static CommandLine parse(int argc, const char* const* argv,
+                             std::span<const OptionSpec> options);
+    static CommandLine parse(const std::vector<std::string>& words,
+                             std::span<const OptionSpec> options);
 
     // The first value given (later occurrences are ignored).
     std::optional<std::string> value(std::string_view option) const;
@@ -55,5 +58,16 @@ private:
 };
 
 inline constexpr int kMaxReportAttempts = 5;
+
+// The sender texts the receiver dispatches on; wire constants, not file names.
+inline constexpr std::string_view kTallymanSender = "Tallyman.exe";
+inline constexpr std::string_view kKilnwriteSender = "Kilnwrite.exe";
+inline constexpr std::string_view kUnspoolSender = "Unspool.exe";
+
+// Kilnwrite and Unspool tell their outcome only by reports and always exit with this.
+inline constexpr int kReportOnlyExitCode = 0;
+// Tallyman exits with the number of disc lists it wrote, or with this when splitting
+// is off and a source file is larger than a disc.
+inline constexpr int kPlannerFileTooLargeExitCode = -1;
 
 }  // namespace lodestack::tools

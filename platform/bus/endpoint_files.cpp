@@ -1,0 +1,106 @@
+#include "platform/bus/endpoint_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/bus/socket_io.h"
+
+namespace lodestack::bus::detail {
+
+namespace {
+
+constexpr std::size_t kHandleDigits = 8;
+
+std::string handleDigits(Handle handle) {
+    return formatHandle(handle).substr(2);
+}
+
+std::optional<Handle> handleOfFileName(const std::string& name, const std::string& suffix) {
+    if (name.size() != kHandleDigits + suffix.size() || !name.ends_with(suffix)) {
+        return std::nullopt;
+    }
+    const std::string digits = name.substr(0, kHandleDigits);
+    const auto isUpperHexDigit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    };
+    if (!std::all_of(digits.begin(), digits.end(), isUpperHexDigit)) {
+        return std::nullopt;
+    }
+    return parseHandle("0x" + digits);
+}
+
+}  // namespace
+
+std::filesystem::path socketPath(const std::filesystem::path& folder, Handle handle) {
+    return folder / (handleDigits(handle) + kSocketSuffix);
+}
+
+std::filesystem::path titlePath(const std::filesystem::path& folder, Handle handle) {
+    return folder / (handleDigits(handle) + kTitleSuffix);
+}
+
+std::vector<Handle> listHandles(const std::filesystem::path& folder, const char* suffix) {
+    std::vector<Handle> handles;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (auto handle = handleOfFileName(entry.path().filename().string(), suffix)) {
+            handles.push_back(*handle);
+        }
+    }
+    std::sort(handles.begin(), handles.end());
+    return handles;
+}
+
+std::optional<std::string> readTitle(const std::filesystem::path& folder, Handle handle) {
+    std::ifstream file(titlePath(folder, handle), std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+Result<void> writeTitle(const std::filesystem::path& folder, Handle handle,
+                        std::string_view title) {
+    // The temporary name does not end in ".title", so lookups never read it half-written.
+    const auto target = titlePath(folder, handle);
+    const auto temporary = folder / ("." + handleDigits(handle) + ".title-new");
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(title.data(), static_cast<std::streamsize>(title.size()));
+        if (!file.flush()) {
+            ::unlink(temporary.c_str());
+            return makeError("cannot write window title file " + temporary.string());
+        }
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return makeError("cannot replace " + target.string() + ": " + std::strerror(code), code);
+    }
+    return {};
+}
+
+void removeEndpointFiles(const std::filesystem::path& folder, Handle handle) {
+    ::unlink(titlePath(folder, handle).c_str());
+    ::unlink(socketPath(folder, handle).c_str());
+}
+
+bool isLive(const std::filesystem::path& folder, Handle handle) {
+    switch (probeSocket(socketPath(folder, handle))) {
+        case ProbeOutcome::Alive:
+            return true;
+        case ProbeOutcome::Stale:
+            removeEndpointFiles(folder, handle);
+            return false;
+        case ProbeOutcome::Unreachable:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace lodestack::bus::detail

@@ -1,0 +1,32 @@
+#pragma once
+// Where an endpoint lives in the runtime folder: <8 hex>.sock and <8 hex>.title.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bus/bus.h"
+
+namespace lodestack::bus::detail {
+
+inline constexpr const char* kSocketSuffix = ".sock";
+inline constexpr const char* kTitleSuffix = ".title";
+
+std::filesystem::path socketPath(const std::filesystem::path& folder, Handle handle);
+std::filesystem::path titlePath(const std::filesystem::path& folder, Handle handle);
+
+// Handles of the files with this suffix, ascending.
+std::vector<Handle> listHandles(const std::filesystem::path& folder, const char* suffix);
+
+std::optional<std::string> readTitle(const std::filesystem::path& folder, Handle handle);
+Result<void> writeTitle(const std::filesystem::path& folder, Handle handle, std::string_view title);
+
+// The title goes first, so a lookup never sees a title whose socket name is free
+// for a new endpoint to take.
+void removeEndpointFiles(const std::filesystem::path& folder, Handle handle);
+
+// True when the endpoint answers connections; stale files are removed.
+bool isLive(const std::filesystem::path& folder, Handle handle);
+
+}  // namespace lodestack::bus::detail

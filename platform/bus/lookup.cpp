@@ -1,0 +1,34 @@
+// Finding windows: by exact title or by handle, among the endpoints that still
+// answer; files left behind by a program that died are removed on the way.
+#include "platform/bus/bus.h"
+#include "platform/bus/endpoint_files.h"
+
+namespace lodestack::bus {
+
+std::optional<Handle> findWindow(std::string_view title) {
+    const auto folder = runtimeFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    for (Handle handle : detail::listHandles(*folder, detail::kTitleSuffix)) {
+        if (detail::readTitle(*folder, handle) == title && detail::isLive(*folder, handle)) {
+            return handle;
+        }
+    }
+    return std::nullopt;
+}
+
+bool windowExists(Handle handle) {
+    const auto folder = runtimeFolder();
+    return folder && detail::isLive(*folder, handle);
+}
+
+std::optional<std::string> windowTitle(Handle handle) {
+    const auto folder = runtimeFolder();
+    if (!folder || !detail::isLive(*folder, handle)) {
+        return std::nullopt;
+    }
+    return detail::readTitle(*folder, handle);
+}
+
+}  // namespace lodestack::bus

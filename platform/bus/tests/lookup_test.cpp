@@ -1,0 +1,81 @@
+// Finding windows by title and handle, and cleaning up after dead programs.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "platform/bus/endpoint_files.h"
+#include "platform/bus/socket_io.h"
+#include "platform/bus/tests/serving_thread.h"
+
+namespace lodestack::bus {
+namespace {
+
+TEST(BusLookup, TitleChangeIsSeenByTheNextLookup) {
+    auto endpoint = testing::openEndpoint("Lodestack - Job A");
+    ASSERT_NE(endpoint, nullptr);
+    EXPECT_EQ(findWindow("Lodestack - Job A"), endpoint->handle());
+    EXPECT_EQ(findWindow("Lodestack - Job"), std::nullopt);  // exact match only
+
+    const std::string longTitle = "Lodestack - " + std::string(5000, 'B') + "\nsecond line";
+    ASSERT_TRUE(endpoint->setTitle(longTitle));
+    EXPECT_EQ(findWindow("Lodestack - Job A"), std::nullopt);
+    EXPECT_EQ(findWindow(longTitle), endpoint->handle());
+    EXPECT_EQ(windowTitle(endpoint->handle()), longTitle);
+    EXPECT_TRUE(windowExists(endpoint->handle()));
+}
+
+TEST(BusLookup, ClosedEndpointLeavesNothingBehind) {
+    auto endpoint = testing::openEndpoint("Short-lived");
+    const Handle handle = endpoint->handle();
+    endpoint.reset();
+    EXPECT_FALSE(windowExists(handle));
+    EXPECT_TRUE(std::filesystem::is_empty(*runtimeFolder()));
+}
+
+// The files of a program that died: a socket nobody listens on and its title.
+Handle plantStaleWindow(const std::string& title) {
+    constexpr Handle kStale = 0x0000DEAD;
+    const auto folder = *runtimeFolder();
+    auto address = detail::SocketAddress::forPath(detail::socketPath(folder, kStale));
+    detail::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+    EXPECT_EQ(::bind(fd.get(), address->get(), address->size()), 0);
+    std::ofstream(detail::titlePath(folder, kStale)) << title;
+    return kStale;
+}
+
+TEST(BusLookup, EveryLookupRemovesAStaleWindow) {
+    const std::vector<std::pair<const char*, std::function<void(Handle)>>> lookups = {
+        {"findWindow", [](Handle) { EXPECT_EQ(findWindow("Ghost"), std::nullopt); }},
+        {"windowExists", [](Handle handle) { EXPECT_FALSE(windowExists(handle)); }},
+        {"windowTitle", [](Handle handle) { EXPECT_EQ(windowTitle(handle), std::nullopt); }},
+        {"broadcast", [](Handle) { broadcastDeviceChange("sim:dvd1"); }},
+    };
+    const auto folder = *runtimeFolder();
+    for (const auto& [name, lookup] : lookups) {
+        const Handle stale = plantStaleWindow("Ghost");
+        lookup(stale);
+        EXPECT_FALSE(std::filesystem::exists(detail::socketPath(folder, stale))) << name;
+        EXPECT_FALSE(std::filesystem::exists(detail::titlePath(folder, stale))) << name;
+    }
+}
+
+TEST(BusLookup, LiveWindowIsFoundPastAStaleOneWithTheSameTitle) {
+    plantStaleWindow("Twin");
+    auto endpoint = testing::openEndpoint("Twin");
+    EXPECT_EQ(findWindow("Twin"), endpoint->handle());
+}
+
+TEST(BusLookup, DeepRuntimeFolderStillWorks) {
+    // Socket names are limited to 107 bytes; the folder path alone exceeds that.
+    const auto deep = *runtimeFolder() / std::string(150, 'd');
+    ASSERT_EQ(::setenv("LODESTACK_RUNTIME_DIR", deep.c_str(), 1), 0);
+    testing::ServingThread receiver(testing::openEndpoint("Deep"), 9);
+    EXPECT_EQ(findWindow("Deep"), receiver.handle());
+    EXPECT_EQ(send(receiver.handle(), copyData({"x"})), 9);
+}
+
+}  // namespace
+}  // namespace lodestack::bus
