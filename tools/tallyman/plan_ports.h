@@ -1,0 +1,49 @@
+#pragma once
+// What the planning walk writes to, as small interfaces: the real ones write files
+// and the index database; tests record what was asked.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace lodestack::tallyman {
+
+class DiscListStore {
+public:
+    virtual ~DiscListStore() = default;
+    virtual Result<void> save(const std::string& path, const std::vector<std::string>& lines) = 0;
+};
+
+// Streams one source file into consecutive segment files.
+class FileSplitter {
+public:
+    virtual ~FileSplitter() = default;
+    virtual Result<void> open(const std::string& sourcePath) = 0;
+    // Creates (or replaces) the segment file and copies the next bytes into it; fails
+    // unless exactly that many bytes were copied and the file was closed cleanly.
+    virtual Result<void> writeSegment(const std::string& segmentPath, std::uint64_t bytes) = 0;
+    virtual void close() = 0;
+};
+
+struct IndexedFile {
+    std::string_view folder;   // destination folder on the disc, raw bytes
+    std::string_view name;     // name on the disc (a segment's numbered name)
+    std::string_view ownName;  // the file's own name, which gives the type
+    std::uint64_t size = 0;
+    int discIndex = 0;
+    std::int64_t lastWriteTime = 0;  // seconds since the epoch, UTC
+};
+
+class FileIndex {
+public:
+    virtual ~FileIndex() = default;
+    virtual void begin() = 0;
+    virtual void addFile(const IndexedFile& file) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+}  // namespace lodestack::tallyman

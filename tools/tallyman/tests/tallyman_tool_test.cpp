@@ -1,0 +1,379 @@
+// Runs the built tallyman on real folder trees, with a test window collecting its reports.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/bus/bus.h"
+#include "tools/tallyman/segment_writer.h"
+
+extern char** environ;
+
+namespace lodestack::tallyman {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// UTF-16LE with its mark and CR LF after every line, for texts of U+0000..U+FFFF.
+std::string utf16LeFile(const std::vector<std::string>& lines, bool bigEndian = false) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const std::string& line : lines) {
+        std::u16string units;
+        for (std::size_t i = 0; i < line.size();) {
+            const auto lead = static_cast<unsigned char>(line[i]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+            char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+            for (int k = 1; k < length; ++k) {
+                code = (code << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+            }
+            units.push_back(static_cast<char16_t>(code));
+            i += length;
+        }
+        units += u"\r\n";
+        for (char16_t unit : units) {
+            const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+    }
+    return bytes;
+}
+
+std::string utf8File(const std::vector<std::string>& lines, bool mark) {
+    std::string bytes = mark ? "\xEF\xBB\xBF" : "";
+    for (const std::string& line : lines) {
+        bytes += line + "\n";
+    }
+    return bytes;
+}
+
+std::vector<std::string> query(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    std::vector<std::string> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            row +=
+                (column > 0 ? "|" : "") +
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+class TallymanTool : public testing::Test {
+public:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() / ("tallyman-tool-" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "target");
+        m_src = (m_root / "src").string();
+        m_target = (m_root / "target").string();
+        m_title = "Archive job " + std::to_string(getpid());
+        auto endpoint = bus::Endpoint::open(m_title);
+        ASSERT_TRUE(endpoint) << endpoint.error().message;
+        m_endpoint = std::move(endpoint.value());
+        m_server = std::thread([this] { serve(); });
+        setenv("TZ", "JST-9", 1);
+    }
+
+    void TearDown() override {
+        m_stop = true;
+        if (m_server.joinable()) {
+            m_server.join();
+        }
+        fs::remove_all(m_root);
+    }
+
+    void serve() {
+        const bus::Handler collect = [this](const bus::Message& message) -> std::int64_t {
+            const auto fields = bus::decodeStrings(message.payload);
+            if (fields && fields->size() >= 4) {
+                std::lock_guard lock(m_mutex);
+                EXPECT_EQ((*fields)[0], "Tallyman.exe");
+                EXPECT_EQ((*fields)[1], "");
+                m_reports.push_back((*fields)[2] + " " + (*fields)[3]);
+            }
+            return 1;
+        };
+        while (!m_stop) {
+            m_endpoint->serveOne(collect, 50);
+        }
+    }
+
+    // The exit code as the program returned it (an 8-bit status read as signed).
+    int run(std::vector<std::string> args, bool withCaller = true) {
+        const std::string program =
+            (fs::path(std::getenv("LODESTACK_PROGRAM_DIR")) / "tallyman").string();
+        if (withCaller) {
+            args.insert(args.begin(), {"--caller", m_title});
+        }
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        return static_cast<signed char>(WEXITSTATUS(status));
+    }
+
+    int plan(const std::string& jobFileBytes, bool withCaller = true) {
+        const std::string jobFile = (m_root / "20100506140309-Backup.txt").string();
+        writeBytes(jobFile, jobFileBytes);
+        return run({"--target", m_target, "--source", jobFile}, withCaller);
+    }
+
+    std::vector<std::string> reports() {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+    std::vector<std::string> targetFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_target)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The lines the archive driver writes, with the given sources and switches.
+    std::vector<std::string> jobLines(const std::string& discSize, bool split,
+                                      const std::vector<std::string>& sources) const {
+        std::vector<std::string> lines = {"DiscTitle = 20100506140309-Backup",
+                                          "Label = 20100506140309-Backup", "Disc = DVD",
+                                          "Speed = MAX", "DiscSize = " + discSize};
+        if (split) {
+            lines.insert(lines.end(),
+                         {"SplitFile = YES", "FileLessNoSplit = 0", "DiscSpaceLessNoSplit = 0"});
+        } else {
+            lines.push_back("SplitFile = NO");
+        }
+        lines.insert(lines.end(), {"IndexFile = YES", "IndexFileName = 20100506140309-Backup.db",
+                                   "AddIndexFile = YES", "Option = Verify", "FileSystem = UDF"});
+        for (const std::string& source : sources) {
+            lines.push_back("ArchivePath = " + source);
+        }
+        return lines;
+    }
+
+    fs::path m_root;
+    std::string m_src, m_target, m_title;
+    std::unique_ptr<bus::Endpoint> m_endpoint;
+    std::thread m_server;
+    std::atomic<bool> m_stop = false;
+    std::mutex m_mutex;
+    std::vector<std::string> m_reports;
+};
+
+TEST_F(TallymanTool, ArchiveJobGivesDiscListsSegmentsIndexAndReports) {
+    const std::string big(40, 'B');
+    writeBytes(m_src + "/docs/a.txt", "0123456789");
+    writeBytes(m_src + "/docs/sub/b.txt", "abcde");
+    writeBytes(m_src + "/big.iso", big.substr(0, 15) + std::string(25, 'C'));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1273188600, 0}};  // 2010-05-06 23:30 UTC
+    utimensat(AT_FDCWD, (m_src + "/docs/a.txt").c_str(), times, 0);
+
+    const int exitCode =
+        plan(utf16LeFile(jobLines("30", true, {m_src + "/docs", m_src + "/big.iso"})));
+
+    EXPECT_EQ(exitCode, 2);
+    const std::string dest = m_src.substr(1);
+    const std::string hash = hashText(sourceHash(m_src + "/big.iso"));
+    const std::string seg1 = m_target + "/big.iso." + hash + ".001";
+    const std::string seg2 = m_target + "/big.iso." + hash + ".002.end";
+    const std::string list1 = m_target + "/20100506140309-Backup001.txt";
+    const std::string list2 = m_target + "/20100506140309-Backup002.txt";
+    const std::string db = m_target + "/20100506140309-Backup.db";
+    EXPECT_THAT(reports(),
+                ElementsAre("File " + m_src + "/docs/sub/b.txt", "File " + m_src + "/docs/a.txt",
+                            "Split " + seg1, "Text " + list1, "File " + seg1, "Split " + seg2,
+                            "File " + seg2, "Text " + list2, "End "));
+    const std::vector<std::string> header = {"Disc = DVD", "Speed = MAX", "Option = Verify",
+                                             "FileSystem = UDF"};
+    std::vector<std::string> disc1 = {"Label = 20100506140309-Backup-001"};
+    disc1.insert(disc1.end(), header.begin(), header.end());
+    disc1.insert(disc1.end(),
+                 {"DATA=" + dest + "/docs/sub/b.txt<" + m_src + "/docs/sub/b.txt",
+                  "DATA=" + dest + "/docs/a.txt<" + m_src + "/docs/a.txt",
+                  "DATA=" + dest + "/big.iso.001<" + seg1, "DATA=20100506140309-Backup.db<" + db});
+    std::vector<std::string> disc2 = {"Label = 20100506140309-Backup-002"};
+    disc2.insert(disc2.end(), header.begin(), header.end());
+    disc2.insert(disc2.end(), {"DATA=" + dest + "/big.iso.002.end<" + seg2,
+                               "DATA=20100506140309-Backup.db<" + db});
+    EXPECT_EQ(readAll(list1), utf16LeFile(disc1));
+    EXPECT_EQ(readAll(list2), utf16LeFile(disc2));
+    EXPECT_EQ(readAll(seg1), big.substr(0, 15));
+    EXPECT_EQ(readAll(seg2), std::string(25, 'C'));
+    EXPECT_THAT(
+        query(db,
+              "select row_num, FilePath, FileName, FileType, FileSize, DiscIndex "
+              "from FileInfo order by row_num"),
+        ElementsAre("1|" + dest + "/docs/sub|b.txt|txt|5|1", "2|" + dest + "/docs|a.txt|txt|10|1",
+                    "3|" + dest + "|big.iso.001|iso|15|1",
+                    "4|" + dest + "|big.iso.002.end|iso|25|2"));
+    EXPECT_THAT(query(db, "select FileDateTime from FileInfo where row_num = 2"),
+                ElementsAre("2010-05-07 08:30:00"));
+    EXPECT_THAT(query(db, "select count(*) from JobInfo"), ElementsAre("0"));
+}
+
+TEST_F(TallymanTool, EveryInputEncodingReadsToTheSamePlan) {
+    writeBytes(m_src + "/Ünïcode €.txt", "x");
+    const std::vector<std::string> lines = jobLines("4700372992", false, {m_src});
+    const std::vector<std::pair<const char*, std::string>> encodings = {
+        {"UTF-16LE", utf16LeFile(lines)},
+        {"UTF-16BE", utf16LeFile(lines, true)},
+        {"UTF-8 with mark", utf8File(lines, true)},
+        {"no mark", utf8File(lines, false)},
+    };
+    std::string firstList;
+    for (const auto& [name, bytes] : encodings) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(plan(bytes), 1);
+        const std::string list = readAll(m_target + "/20100506140309-Backup001.txt");
+        EXPECT_NE(list.find(utf16LeFile({"Ünïcode €.txt"}).substr(2, 26)), std::string::npos);
+        if (firstList.empty()) {
+            firstList = list;
+        }
+        EXPECT_EQ(list, firstList);
+    }
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::function<void(TallymanTool&)> prepare;
+    int exitCode;
+    std::vector<std::string> targetFiles;
+};
+
+TEST_F(TallymanTool, ExitCodesAndWhatIsLeftInTheTarget) {
+    writeBytes(m_src + "/f/small.txt", "12345");
+    writeBytes(m_src + "/f/large.bin", std::string(50, 'L'));
+    const std::string small = "ArchivePath = " + m_src + "/f/small.txt";
+    const std::string large = "ArchivePath = " + m_src + "/f/large.bin";
+    const std::vector<ExitCase> cases = {
+        {"title, size and one small source only",
+         {"DiscTitle = X", "DiscSize = 3000000000", small},
+         {},
+         1,
+         {"X001.txt"}},
+        {"split off and a file larger than a disc",
+         {"DiscTitle = X", "DiscSize = 10", "SplitFile = NO", large},
+         {},
+         -1,
+         {}},
+        {"disc size 0 with splitting off", {"DiscTitle = X", "DiscSize = 0", small}, {}, -1, {}},
+        {"disc size 0 with splitting on",
+         {"DiscTitle = X", "DiscSize = 0", "SplitFile = YES", small},
+         {},
+         0,
+         {}},
+        {"a file below the split threshold never fits",
+         {"DiscTitle = X", "DiscSize = 10", "SplitFile = YES", "FileLessNoSplit = 100", large},
+         {},
+         -1,
+         {}},
+        {"no title", {"DiscSize = 100", small}, {}, 0, {}},
+        {"no source that exists",
+         {"DiscTitle = X", "DiscSize = 100", "ArchivePath = /no/such/path"},
+         {},
+         0,
+         {}},
+        {"index that cannot be opened",
+         {"DiscTitle = X", "DiscSize = 100", "IndexFile = YES", "IndexFileName = X.db", small},
+         [](TallymanTool& t) { fs::create_directory(t.m_target + "/X.db"); },
+         0,
+         {"X.db"}},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_target);
+        fs::create_directories(m_target);
+        {
+            std::lock_guard lock(m_mutex);
+            m_reports.clear();
+        }
+        if (c.prepare) {
+            c.prepare(*this);
+        }
+        EXPECT_EQ(plan(utf16LeFile(c.lines)), c.exitCode);
+        EXPECT_THAT(targetFiles(), ElementsAreArray(c.targetFiles));
+        ASSERT_FALSE(reports().empty());
+        EXPECT_EQ(reports().back(), "End ");
+    }
+}
+
+TEST_F(TallymanTool, MissingInputGivesOnlyTheEndReport) {
+    writeBytes(m_src + "/job.txt",
+               utf16LeFile({"DiscTitle = X", "DiscSize = 9", "ArchivePath = " + m_src}));
+    EXPECT_EQ(run({"--target", m_target, "--source", m_src + "/none.txt"}), 0);
+    EXPECT_EQ(run({"--target", m_target + "/none", "--source", m_src + "/job.txt"}), 0);
+    EXPECT_EQ(run({"--source", m_src + "/job.txt"}), 0);
+    EXPECT_THAT(reports(), ElementsAre("End ", "End ", "End "));
+    EXPECT_THAT(targetFiles(), IsEmpty());
+}
+
+TEST_F(TallymanTool, FailedSplitReportsTheSourceBeforeEnd) {
+    writeBytes(m_src + "/large.bin", std::string(50, 'L'));
+    const std::string hash = hashText(sourceHash(m_src + "/large.bin"));
+    fs::create_directory(m_target + "/large.bin." + hash + ".002");
+    EXPECT_EQ(plan(utf16LeFile({"DiscTitle = X", "DiscSize = 20", "SplitFile = YES",
+                                "ArchivePath = " + m_src + "/large.bin"})),
+              -2);
+    const std::string seg1 = m_target + "/large.bin." + hash + ".001";
+    EXPECT_THAT(reports(), ElementsAre("Split " + seg1, "Text " + m_target + "/X001.txt",
+                                       "File " + seg1, "Error " + m_src + "/large.bin", "End "));
+    EXPECT_THAT(targetFiles(), ElementsAre("X001.txt", "large.bin." + hash + ".001",
+                                           "large.bin." + hash + ".002"));
+}
+
+TEST_F(TallymanTool, WithoutCallerThePlanIsMadeSilently) {
+    writeBytes(m_src + "/a", "1");
+    EXPECT_EQ(
+        plan(utf16LeFile({"DiscTitle = X", "DiscSize = 10", "ArchivePath = " + m_src}), false), 1);
+    EXPECT_THAT(targetFiles(), ElementsAre("X001.txt"));
+    EXPECT_THAT(reports(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace lodestack::tallyman
