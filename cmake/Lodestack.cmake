@@ -14,5 +14,5 @@ function(lodestack_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${test_main} GTest::gmock)
   gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LODESTACK_PROGRAM_DIR=${LODESTACK_PROGRAM_DIR};QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "LODESTACK_PROGRAM_DIR=${LODESTACK_PROGRAM_DIR}\\;QT_QPA_PLATFORM=offscreen")
 endfunction()

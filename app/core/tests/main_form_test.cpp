@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+#include "app/core/language/language.h"
+#include "app/core/language/text_loader.h"
+#include "app/core/log/log_writer.h"
+#include "app/core/mainwindow/main_form.h"
+#include "app/core/settings/settings.h"
+#include "app/core/tests/qt_test_helpers.h"
+#include "platform/bus/bus.h"
+#include "platform/fs/folders.h"
+#include "platform/ini/ini.h"
+#include "platform/secrets/secrets.h"
+
+namespace lodestack::corvath {
+namespace {
+
+using testing_support::onNextModal;
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+class MainFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(m_program / "Language" / "Language.ini",
+                  "[System]\n0001=English\n0002=Deutsch\n");
+        writeFile(m_program / "Language" / "English.ini",
+                  "[English]\nMain.stItem1=Archive\nMain.stItem2=Restore\nMain.stItem3=Query\n"
+                  "Main.stItem4=Setting\nMain.frmQueryQuit=Quit\nMain.cbQueryQuit=Do not ask\n"
+                  "Yes=Yes\nNo=No\nOK=OK\nCancel=Cancel\n");
+        writeFile(m_program / "Language" / "Deutsch.ini",
+                  "[Deutsch]\nMain.stItem1=Archivieren\nMain.stItem2=Wiederherstellen\n"
+                  "Main.stItem3=Katalog\nMain.stItem4=Einstellungen\n");
+        std::filesystem::create_directories(m_data / "Log");
+        installLog(&m_log);
+        m_form = std::make_unique<MainForm>(
+            MainFormContext{m_program, m_data / "Log", m_language, m_signals, m_settings});
+        m_apply = new QPushButton(m_settingScreen);
+        m_apply->setObjectName("btnApply");
+        m_apply->setEnabled(false);
+        auto* reserve = new QPushButton(m_settingScreen);
+        reserve->setObjectName("btnReserve");
+        QObject::connect(reserve, &QPushButton::clicked, [this] {
+            ++m_reverts;
+            m_apply->setEnabled(false);
+        });
+        ScreenHooks hooks;
+        hooks.restoreJobRunning = [this] { return m_restoreRunning; };
+        hooks.saveRestoreOptions = [this] { ++m_restoreSaves; };
+        hooks.restoreCopyData = [this](const bus::Message&) -> std::int64_t {
+            ++m_handedOver;
+            return 1;
+        };
+        m_form->setScreens({m_screens[0], m_screens[1], m_screens[2], m_settingScreen}, hooks);
+    }
+    void TearDown() override {
+        m_form.reset();
+        installLog(nullptr);
+    }
+
+    QLabel* itemLabel(int n) const {
+        return m_form->findChild<QLabel*>(QString("stItem%1").arg(n));
+    }
+    bool waitClosed() {
+        return QTest::qWaitFor([this] { return !m_form->isVisible(); }, 2000);
+    }
+
+    std::filesystem::path m_data = fs::dataFolder();
+    std::filesystem::path m_program = m_data / "program";
+    LogWriter m_log{m_data / "Log" / "log.txt"};
+    Language m_language{m_program};
+    LanguageSignals m_signals{m_language};
+    secrets::FileSecretStore m_secrets{m_data / "secrets.ini"};
+    SettingsFile m_settings{SettingsPaths::forDataFolder(m_data, m_data / "Documents"), m_secrets};
+    std::unique_ptr<MainForm> m_form;
+    std::array<QWidget*, 3> m_screens{new QWidget, new QWidget, new QWidget};
+    QWidget* m_settingScreen = new QWidget;
+    QPushButton* m_apply = nullptr;
+    bool m_restoreRunning = false;
+    int m_reverts = 0;
+    int m_restoreSaves = 0;
+    int m_handedOver = 0;
+};
+
+TEST_F(MainFormTest, StartsWithTheArchiveScreenAndEnglishItemLabels) {
+    m_form->show();
+    EXPECT_EQ(m_form->windowTitle(), "Lodestack");
+    EXPECT_EQ(m_form->size(), QSize(780, 539));
+    EXPECT_EQ(itemLabel(1)->text(), "Archive");
+    EXPECT_EQ(itemLabel(4)->text(), "Setting");
+    EXPECT_EQ(m_form->currentItem(), Item::Archive);
+    const QRect frame = m_form->findChild<QWidget*>("shBG")->geometry();
+    for (QWidget* screen : {m_screens[0], m_screens[1], m_screens[2], m_settingScreen}) {
+        EXPECT_EQ(screen->parentWidget(), m_form.get());
+        EXPECT_EQ(screen->pos(), frame.topLeft() + QPoint(2, 2));
+    }
+    EXPECT_TRUE(m_screens[0]->isVisible());
+    EXPECT_FALSE(m_screens[1]->isVisible());
+    EXPECT_TRUE(m_form->findChild<QWidget*>("imItem1")->isVisible());
+    EXPECT_FALSE(m_form->findChild<QWidget*>("imItem2")->isVisible());
+}
+
+TEST_F(MainFormTest, SwitchingTheLanguageRelabelsTheItemsAtOnce) {
+    m_form->show();
+    ASSERT_TRUE(m_language.select("Deutsch").ok());
+    EXPECT_EQ(itemLabel(1)->text(), "Archivieren");
+    EXPECT_EQ(itemLabel(2)->text(), "Wiederherstellen");
+}
+
+TEST_F(MainFormTest, QuitQueryWithItsBoxTickedStoresQuitNoQueryAndCloses) {
+    m_form->show();
+    onNextModal([](QDialog* dialog) {
+        EXPECT_EQ(dialog->objectName(), "TfrmQueryQuit");
+        EXPECT_EQ(dialog->windowTitle(), "Quit");
+        dialog->findChild<QCheckBox*>("cbQueryQuit")->setChecked(true);
+        dialog->findChild<QAbstractButton*>("btnQQOK")->click();
+    });
+    m_form->close();
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(ini::readString(m_settings.file(), "System", "QuitNoQuery", ""), "true");
+    EXPECT_EQ(m_restoreSaves, 1);
+    EXPECT_NE(readAll(m_log.file()).find("Program is closed.\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, TheQueryQuitCloseBoxOnlyClosesTheDialog) {
+    m_form->show();
+    onNextModal([](QDialog* dialog) { dialog->close(); });
+    m_form->close();
+    QTest::qWait(50);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(m_settings.file()));
+}
+
+TEST_F(MainFormTest, WithQuitNoQueryTheWindowClosesAtOnce) {
+    ASSERT_TRUE(m_settings.writeQuitNoQuery().ok());
+    m_form.reset();
+    m_form = std::make_unique<MainForm>(
+        MainFormContext{m_program, m_data / "Log", m_language, m_signals, m_settings});
+    m_form->show();
+    EXPECT_TRUE(m_form->close());
+    EXPECT_FALSE(m_form->isVisible());
+}
+
+TEST_F(MainFormTest, WhileARestoreRunsTheCloseBoxDoesNothing) {
+    m_form->show();
+    m_restoreRunning = true;
+    EXPECT_FALSE(m_form->close());
+    QTest::qWait(30);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(m_form->isVisible());
+}
+
+TEST_F(MainFormTest, LeavingUnappliedSettingsAsksAndNoKeepsThem) {
+    m_form->show();
+    ASSERT_TRUE(m_form->selectItem(Item::Setting));
+    m_apply->setEnabled(true);
+    onNextModal([](QDialog* dialog) {
+        EXPECT_EQ(dialog->objectName(), "TfrmQuitSet");
+        dialog->findChild<QAbstractButton*>("btnQSNo")->click();
+    });
+    EXPECT_FALSE(m_form->selectItem(Item::Archive));
+    EXPECT_EQ(m_form->currentItem(), Item::Setting);
+    EXPECT_TRUE(m_settingScreen->isVisible());
+    EXPECT_FALSE(m_screens[0]->isVisible());
+
+    onNextModal([](QDialog* dialog) { dialog->findChild<QAbstractButton*>("btnQSYes")->click(); });
+    EXPECT_TRUE(m_form->selectItem(Item::Archive));
+    EXPECT_EQ(m_reverts, 1);
+    EXPECT_FALSE(m_settingScreen->isVisible());
+    EXPECT_TRUE(m_screens[0]->isVisible());
+}
+
+TEST_F(MainFormTest, TheFirstTickEmptiesTheTemporaryFolder) {
+    writeFile(m_data / "Temp" / "old" / "a.txt", "a");
+    writeFile(m_data / "Temp" / "b.txt", "b");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_form->deferredTimerActive(); }, 3000));
+    EXPECT_TRUE(std::filesystem::is_empty(m_data / "Temp"));
+    const std::string log = readAll(m_log.file());
+    EXPECT_NE(log.find(" Program is launched.\n"), std::string::npos);
+    EXPECT_NE(log.find((m_data / "Temp" / "b.txt").string() + " deleted.\n"), std::string::npos);
+    EXPECT_NE(log.find((m_data / "Temp").string() + " cleanup completed.\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, MessagesReachTheirHandlers) {
+    std::vector<std::string> arrived;
+    m_form->setMediaArrivalCallback([&](const std::string& drive) { arrived.push_back(drive); });
+    const auto handle = m_form->endpointHandle();
+    ASSERT_TRUE(handle.has_value());
+    EXPECT_EQ(bus::findWindow("Lodestack"), handle);
+    EXPECT_EQ(bus::send(*handle, bus::copyData({"Unspool.exe", "End", "", ""})), 1);
+    EXPECT_EQ(m_handedOver, 1);
+    bus::Message network{bus::Kind::DeviceChange, bus::kDeviceArrival, 0,
+                         bus::encodeStrings({"//nas/share"})};
+    EXPECT_EQ(m_form->handleMessage(network), 1);
+    EXPECT_TRUE(arrived.empty());
+    network.payload = bus::encodeStrings({"sim:dvd1"});
+    EXPECT_EQ(m_form->handleMessage(network), 1);
+    EXPECT_EQ(arrived, std::vector<std::string>{"sim:dvd1"});
+}
+
+TEST_F(MainFormTest, ACloseRequestClosesWithoutTheQuery) {
+    m_form->show();
+    m_form->handleMessage(bus::Message{bus::Kind::Close, 0, 0, {}});
+    EXPECT_FALSE(m_form->isVisible());
+}
+
+}  // namespace
+}  // namespace lodestack::corvath

@@ -1,0 +1,40 @@
+// traybot: the autoloader tool. The first start stays running behind a tray icon;
+// every later start hands its command line to it and ends.
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/launch/launch.h"
+#include "traybot/app/single_instance.h"
+#include "traybot/app/traybot_app.h"
+#include "traybot/units/registry.h"
+
+using namespace lodestack;
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    auto decision = traybot::decideStart(launch::joinCommandLine(arguments));
+    if (decision.role == traybot::StartRole::GiveUp) {
+        std::fprintf(stderr, "traybot: no running instance could be reached or started\n");
+    }
+    if (decision.role != traybot::StartRole::Run) {
+        return 0;
+    }
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !traybot::registerProgram(traybot::registryFile(), executable)) {
+        return 0;  // without its registry entry the program does not start
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto app = traybot::TraybotApp::start(executable.filename().string());
+    if (!app) {
+        std::fprintf(stderr, "traybot: %s\n", app.error().message.c_str());
+        return 1;
+    }
+    return QApplication::exec();
+}
