@@ -3,7 +3,8 @@
 # lodestack_test(NAME [QT] SOURCES... LIBS ...)
 # A GoogleTest executable whose cases run as separate CTest tests. The shared test
 # main gives every test process fresh LODESTACK_HOME and LODESTACK_RUNTIME_DIR
-# folders, so tests never touch the user's data and can run in parallel.
+# folders, so tests never touch the user's data and can run in parallel, and puts Qt
+# (its own and that of the programs it starts) on the offscreen platform.
 function(lodestack_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -14,5 +15,5 @@ function(lodestack_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${test_main} GTest::gmock)
   gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LODESTACK_PROGRAM_DIR=${LODESTACK_PROGRAM_DIR}\\;QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "LODESTACK_PROGRAM_DIR=${LODESTACK_PROGRAM_DIR}")
 endfunction()

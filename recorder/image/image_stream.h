@@ -32,12 +32,12 @@ struct TreeEntry {
     std::string discPath;
     std::filesystem::path source;
     bool isFolder = false;
-    std::uint64_t size = 0;       // expected size of a file, as planned
+    std::uint64_t size = 0;         // expected size of a file, as planned
     std::int64_t mtimeSeconds = 0;  // source modification time (UTC seconds)
 };
 
 enum class FileSystemKind {
-    Udf,          // UDF of the given revision
+    Udf,  // UDF of the given revision
     Iso9660L1,
     Iso9660L2,
     Iso9660L1Joliet,
@@ -49,15 +49,17 @@ enum class UdfRevision { R102, R150, R201, R250, R260 };
 struct ImageOptions {
     FileSystemKind kind = FileSystemKind::Udf;
     UdfRevision udfRevision = UdfRevision::R102;
-    std::string volumeLabel;        // cut to what the format allows
-    std::int64_t timestamp = 0;     // UTC seconds: the volume's recording time
-    std::uint32_t startBlock = 0;   // first logical block of the track
+    std::string volumeLabel;           // cut to what the format allows
+    std::int64_t timestamp = 0;        // UTC seconds: the volume's recording time
+    std::int16_t timeZoneMinutes = 0;  // east of UTC; time stamps are recorded in that zone
+    std::uint32_t startBlock = 0;      // first logical block of the track
 };
 
 // Checksums of every fixed range of blocks, kept while the image streams, so a
 // written disc is verified by reading it back without reading the sources again.
 struct BlockChecksums {
     std::uint64_t blocksPerRange = 0;
+    std::uint64_t totalBytes = 0;       // the image size the ranges cover
     std::vector<std::uint64_t> ranges;  // one checksum per range, the last may be short
 };
 

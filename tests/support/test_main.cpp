@@ -30,10 +30,9 @@ int main(int argc, char** argv) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("LODESTACK_HOME", home.c_str(), 1);
     setenv("LODESTACK_RUNTIME_DIR", runtime.c_str(), 1);
+    // Also for the Qt programs a test starts: no display exists on build machines.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #ifdef LODESTACK_QT_TEST_MAIN
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
     QApplication app(argc, argv);
 #endif
     testing::InitGoogleTest(&argc, argv);
