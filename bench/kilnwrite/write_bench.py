@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Times kilnwrite writing a data set to a virtual drive against `cat` of the same files
+to /dev/null, and its verification (the time a Verify run adds) against reading the
+written disc.img with `cat`, in the same invocation and on a warm cache.
+Data sets: "large" (a few big files) and "mixed" (many small files and some medium).
+
+Usage: write_bench.py [--bin build/bin] [--large-mib 512] [--large-files 2]
+                      [--small-files 5000] [--runs 3] [--keep DIR]
+Goal: writing at >= 90% of cat's speed, verification at >= 90% of reading the image.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+GOAL = 0.90
+
+
+def write_file(path, size, seed):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    block = bytes((seed * 131 + i) % 251 for i in range(1 << 20))
+    with open(path, "wb") as out:
+        left = size
+        while left > 0:
+            out.write(block[:min(left, len(block))])
+            left -= len(block)
+
+
+def generate(root, args):
+    """Deterministic data sets under root/large and root/mixed."""
+    for n in range(args.large_files):
+        write_file(os.path.join(root, "large", "big%02d.bin" % n), args.large_mib << 20, n)
+    for n in range(args.small_files):
+        write_file(os.path.join(root, "mixed", "d%03d" % (n // 100), "f%05d.dat" % n),
+                   1024 + (n * 7919) % 30000, n)
+    for n in range(8):
+        write_file(os.path.join(root, "mixed", "medium", "m%d.bin" % n), 24 << 20, 100 + n)
+
+
+def files_under(folder):
+    found = []
+    for base, _, names in os.walk(folder):
+        found.extend(os.path.join(base, name) for name in sorted(names))
+    return sorted(found)
+
+
+def escape(path):
+    """Line-safe path form of the disc list (the generator's names need no escapes)."""
+    return path.replace("%", "%25").replace("<", "%3C")
+
+
+def write_disc_list(path, folder, verify):
+    lines = ["Disc = BD", "Label = Bench", "FileSystem = UDF"]
+    if verify:
+        lines.append("Option = Verify")
+    lines.append("DATA=bench<" + escape(folder))
+    with open(path, "wb") as out:
+        out.write(b"\xff\xfe" + "".join(l + "\r\n" for l in lines).encode("utf-16-le"))
+
+
+def timed(command, env=None):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def time_cat(paths):
+    start = time.perf_counter()
+    for first in range(0, len(paths), 500):
+        subprocess.run(["cat", *paths[first:first + 500]], check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def kilnwrite_run(bins, env, disc_list):
+    simdrive = os.path.join(bins, "simdrive")
+    subprocess.run([simdrive, "insert", "bench", "--blank", "18"], check=True, env=env)
+    seconds = timed([os.path.join(bins, "kilnwrite"), "--source", disc_list,
+                     "--target", "sim:bench"], env)
+    image = os.path.join(env["LODESTACK_HOME"], "Drives", "bench", "disc.img")
+    status = subprocess.run([simdrive, "status", "bench"], check=True, env=env,
+                            capture_output=True, text=True).stdout
+    if "blank=no" not in status:
+        sys.exit("kilnwrite did not write the disc:\n" + status)
+    return seconds, image
+
+
+def take_disc(bins, env, work):
+    subprocess.run([os.path.join(bins, "simdrive"), "take", "bench",
+                    os.path.join(work, "taken.img")], check=True, env=env)
+
+
+def bench_set(name, folder, bins, env, work, runs):
+    paths = files_under(folder)
+    size = sum(os.path.getsize(p) for p in paths)
+    plain = os.path.join(work, name + "-write.txt")
+    checked = os.path.join(work, name + "-verify.txt")
+    write_disc_list(plain, folder, False)
+    write_disc_list(checked, folder, True)
+    time_cat(paths)  # warm the cache
+    cat_times, write_times, verify_times, read_times = [], [], [], []
+    for _ in range(runs):
+        cat_times.append(time_cat(paths))
+        seconds, image = kilnwrite_run(bins, env, plain)
+        write_times.append(seconds)
+        take_disc(bins, env, work)
+        with_verify, image = kilnwrite_run(bins, env, checked)
+        verify_times.append(max(with_verify - seconds, 1e-6))
+        read_times.append(time_cat([image]))
+        take_disc(bins, env, work)
+    cat_s, write_s = statistics.median(cat_times), statistics.median(write_times)
+    verify_s, read_s = statistics.median(verify_times), statistics.median(read_times)
+    write_ratio, verify_ratio = cat_s / write_s, read_s / verify_s
+    print("%-6s %6d files %8.1f MiB | cat %6.2fs  kilnwrite %6.2fs  speed %5.1f%% of cat %s"
+          % (name, len(paths), size / 1048576, cat_s, write_s, 100 * write_ratio,
+             "ok" if write_ratio >= GOAL else "BELOW GOAL"))
+    print("%-6s verify %6.2fs  read image %6.2fs  speed %5.1f%% of reading %s"
+          % ("", verify_s, read_s, 100 * verify_ratio,
+             "ok" if verify_ratio >= GOAL else "BELOW GOAL"))
+    return write_ratio >= GOAL and verify_ratio >= GOAL
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", default=os.path.join(os.path.dirname(__file__),
+                                                      "..", "..", "build", "bin"))
+    parser.add_argument("--large-mib", type=int, default=512)
+    parser.add_argument("--large-files", type=int, default=2)
+    parser.add_argument("--small-files", type=int, default=5000)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--keep", help="generate into (and keep) this folder")
+    args = parser.parse_args()
+    bins = os.path.abspath(args.bin)
+    work = args.keep or tempfile.mkdtemp(prefix="kilnwrite-bench-")
+    os.makedirs(work, exist_ok=True)
+    env = dict(os.environ, LODESTACK_HOME=os.path.join(work, "home"),
+               LODESTACK_RUNTIME_DIR=os.path.join(work, "run"))
+    os.makedirs(env["LODESTACK_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    try:
+        data = os.path.join(work, "data")
+        if not os.path.isdir(data):
+            generate(data, args)
+        subprocess.run([os.path.join(bins, "simdrive"), "create", "bench"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        good = all([bench_set(name, os.path.join(data, name), bins, env, work, args.runs)
+                    for name in ("large", "mixed")])
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    return 0 if good else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

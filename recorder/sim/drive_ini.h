@@ -1,0 +1,15 @@
+#pragma once
+// drive.ini of a virtual drive: reading it into a DriveState and writing one whole.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/result.h"
+#include "recorder/sim/virtual_drive.h"
+
+namespace lodestack::recorder::sim {
+
+Result<DriveState> readDriveIni(const std::filesystem::path& file);
+std::string formatDriveIni(const DriveState& state);
+
+}  // namespace lodestack::recorder::sim

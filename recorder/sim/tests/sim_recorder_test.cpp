@@ -1,0 +1,216 @@
+#include "recorder/sim/sim_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fs/file_io.h"
+#include "recorder/image/block_checksums.h"
+#include "recorder/recorder.h"
+#include "recorder/tests/support/memory_stream.h"
+
+namespace lodestack::recorder::sim {
+namespace {
+
+using recorder::testing::MemoryStream;
+
+struct ProgressEntry {
+    ProgressEvent event;
+    std::uint64_t first;
+    std::uint64_t second;
+};
+
+class SimRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto drive = VirtualDrive::create("d", "", "");
+        ASSERT_TRUE(drive);
+        m_drive = std::make_unique<VirtualDrive>(std::move(*drive));
+        ASSERT_TRUE(m_drive->insertBlank(5, std::nullopt));
+        reopen();
+    }
+
+    void reopen() {
+        auto recorder =
+            m_library.open("sim:d", [this](ProgressEvent e, std::uint64_t a, std::uint64_t b) {
+                m_progress.push_back({e, a, b});
+            });
+        ASSERT_TRUE(recorder);
+        m_recorder = std::move(*recorder);
+    }
+
+    // Streams `blocks` blocks through the recorder; the checksums come with it.
+    Result<void> write(std::size_t blocks, bool emulate = false,
+                       std::size_t sourceFailsAt = SIZE_MAX) {
+        m_image = MemoryStream::pattern(blocks);
+        m_stream = std::make_unique<image::ChecksummedStream>(
+            std::make_unique<MemoryStream>(m_image, sourceFailsAt));
+        return m_recorder->writeTrackAtOnce(*m_stream, WriteOptions{emulate});
+    }
+
+    Result<void> verify() { return m_recorder->verify(m_stream->checksums(), m_image.size(), 0); }
+
+    std::string discBytes() const { return fs::readFileBytes(m_drive->imageFile()).value(); }
+
+    RecorderLibrary m_library;
+    std::unique_ptr<VirtualDrive> m_drive;
+    std::unique_ptr<Recorder> m_recorder;
+    std::vector<ProgressEntry> m_progress;
+    std::vector<std::byte> m_image;
+    std::unique_ptr<image::ChecksummedStream> m_stream;
+};
+
+TEST_F(SimRecorderTest, BlankDiscAnswersTheQueriesOfTheCheck) {
+    EXPECT_EQ(m_recorder->discType(), 5);
+    EXPECT_EQ(*m_recorder->usedSpace(), 0u);
+    EXPECT_EQ(*m_recorder->freeSpace(), 4700372992u);
+    EXPECT_TRUE(*m_recorder->isDiscBlank());
+    auto track = m_recorder->trackInformation(kNextWritableTrack);
+    ASSERT_TRUE(track);
+    EXPECT_TRUE(track->nextWritableAddressValid);
+    EXPECT_EQ(track->nextWritableAddress, 0u);
+    EXPECT_EQ(m_recorder->identify()->vendor, "Lodestack");
+}
+
+TEST_F(SimRecorderTest, WrittenAndClosedDiscHoldsTheImageAndVerifies) {
+    ASSERT_TRUE(write(300));
+    ASSERT_TRUE(m_recorder->closeSession());
+    ASSERT_TRUE(verify());
+    const std::string bytes = discBytes();
+    ASSERT_EQ(bytes.size(), m_image.size());
+    EXPECT_EQ(0, std::memcmp(bytes.data(), m_image.data(), bytes.size()));
+    EXPECT_EQ(*m_recorder->usedSpace(), m_image.size());
+    EXPECT_FALSE(*m_recorder->isDiscBlank());
+    EXPECT_EQ(*m_recorder->freeSpace(), 0u);
+
+    // Progress: write events (total, done) rising to the end, then verify (done, total).
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_EQ(m_progress.front().event, ProgressEvent::Write);
+    const auto lastWrite = std::find_if(m_progress.rbegin(), m_progress.rend(),
+                                        [](auto& p) { return p.event == ProgressEvent::Write; });
+    EXPECT_EQ(lastWrite->first, m_image.size());
+    EXPECT_EQ(lastWrite->second, m_image.size());
+    EXPECT_EQ(m_progress.back().event, ProgressEvent::Verify);
+    EXPECT_EQ(m_progress.back().first, m_image.size());
+    EXPECT_EQ(m_progress.back().second, m_image.size());
+}
+
+TEST_F(SimRecorderTest, TestWriteRecordsNothing) {
+    ASSERT_TRUE(write(40, true));
+    EXPECT_TRUE(*m_recorder->isDiscBlank());
+    EXPECT_TRUE(discBytes().empty());
+    EXPECT_FALSE(m_progress.empty());
+}
+
+TEST_F(SimRecorderTest, DiscChangedAfterWritingFailsVerification) {
+    ASSERT_TRUE(write(64));
+    std::string bytes = discBytes();
+    bytes[40 * 2048 + 7] ^= 0x01;
+    ASSERT_TRUE(fs::writeFileAtomically(m_drive->imageFile(), bytes));
+    auto verified = verify();
+    ASSERT_FALSE(verified);
+    EXPECT_EQ(verified.error().code, static_cast<int>(Exception::Miscompare));
+}
+
+struct FaultCase {
+    const char* key;
+    const char* value;
+    bool writeFails;
+    Exception exception;
+};
+
+class SimFaultTest : public SimRecorderTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SimFaultTest, InjectedFaultFailsWithItsException) {
+    ASSERT_TRUE(m_drive->setFaults({{GetParam().key, GetParam().value}}));
+    auto written = write(1000);
+    if (GetParam().writeFails) {
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, static_cast<int>(GetParam().exception));
+        EXPECT_EQ(m_recorder->lastStatus().status, static_cast<long>(GetParam().exception));
+        return;
+    }
+    ASSERT_TRUE(written);
+    auto verified = verify();
+    ASSERT_FALSE(verified);
+    EXPECT_EQ(verified.error().code, static_cast<int>(GetParam().exception));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimFaultTest,
+    ::testing::Values(FaultCase{"write-fail-at", "37", true, Exception::WriteFailed},
+                      FaultCase{"verify", "fail", false, Exception::Miscompare},
+                      FaultCase{"unreadable", "1048576:2048", false, Exception::ReadFailed}));
+
+TEST_F(SimRecorderTest, WriteFailingPartWayLeavesAUsedDisc) {
+    ASSERT_TRUE(m_drive->setFaults({{"write-fail-at", "50"}}));
+    ASSERT_FALSE(write(1000));
+    EXPECT_FALSE(*m_recorder->isDiscBlank());
+    EXPECT_EQ(*m_recorder->usedSpace(), 500u * 2048);
+}
+
+TEST_F(SimRecorderTest, SourceFailureIsTheSourcesMessage) {
+    auto written = write(1000, false, 700 * 2048);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, static_cast<int>(Exception::SourceFailed));
+    EXPECT_NE(written.error().message.find("/src/file.bin"), std::string::npos);
+}
+
+TEST_F(SimRecorderTest, ImageLargerThanTheFreeSpaceIsRefused) {
+    m_drive.reset();
+    auto drive = VirtualDrive::open("d");
+    ASSERT_TRUE(drive->openTray());
+    ASSERT_TRUE(drive->takeDisc(drivesFolder() / "old.img"));
+    ASSERT_TRUE(drive->insertBlank(2, 20 * 2048));
+    auto written = write(21);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, static_cast<int>(Exception::NoSpace));
+}
+
+TEST_F(SimRecorderTest, DvdPlusRCannotTestWrite) {
+    ASSERT_TRUE(m_drive->openTray());
+    ASSERT_TRUE(m_drive->takeDisc(drivesFolder() / "old.img"));
+    ASSERT_TRUE(m_drive->insertBlank(13, std::nullopt));
+    auto written = write(4, true);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, static_cast<int>(Exception::NotSupported));
+}
+
+TEST_F(SimRecorderTest, OpenTrayOrNoDiscAnswersEmpty) {
+    ASSERT_TRUE(m_drive->openTray());
+    EXPECT_EQ(m_recorder->discType(), 14);
+    auto used = m_recorder->usedSpace();
+    ASSERT_FALSE(used);
+    EXPECT_EQ(used.error().code, static_cast<int>(Exception::NotReady));
+    ASSERT_TRUE(m_drive->takeDisc(drivesFolder() / "old.img"));
+    ASSERT_TRUE(m_drive->closeTray());
+    EXPECT_EQ(m_recorder->discType(), 14);
+}
+
+TEST_F(SimRecorderTest, FlappingTypeNeverAnswersTheSameTwiceInARow) {
+    ASSERT_TRUE(m_drive->setFaults({{"type-flaps", "yes"}}));
+    int previous = m_recorder->discType();
+    for (int i = 0; i < 10; ++i) {
+        const int next = m_recorder->discType();
+        EXPECT_NE(next, previous);
+        previous = next;
+    }
+}
+
+TEST_F(SimRecorderTest, SpeedSnapsToTheHighestAcceptedNotAboveTheRequest) {
+    DriveState state = *m_drive->load();
+    state.speeds = {706, 1400, 2800};
+    ASSERT_TRUE(m_drive->save(state));
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases{
+        {176, 706}, {706, 706}, {1056, 706}, {1400, 1400}, {2799, 1400}, {9152, 2800}};
+    for (const auto& [asked, got] : cases) {
+        ASSERT_TRUE(m_recorder->setSpeeds(kHighestReadSpeed, asked));
+        EXPECT_EQ(m_recorder->speeds()->writeKBps, got) << asked;
+    }
+}
+
+TEST_F(SimRecorderTest, EjectOpensTheTray) {
+    ASSERT_TRUE(m_recorder->eject());
+    EXPECT_TRUE(m_drive->load()->trayOpen);
+}
+
+}  // namespace
+}  // namespace lodestack::recorder::sim

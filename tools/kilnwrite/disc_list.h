@@ -1,0 +1,45 @@
+#pragma once
+// The disc list file as the writer reads it: its settings and its file tree.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "recorder/disc_types.h"
+#include "recorder/image/image_stream.h"
+#include "tools/kilnwrite/file_tree.h"
+
+namespace lodestack::kilnwrite {
+
+enum class FileSystem { Udf, Iso9660 };
+
+struct DiscListSettings {
+    recorder::DiscClass selectedType = recorder::DiscClass::Dvd;
+    std::optional<std::string> speedText;  // the "Speed" line; else "--speed"
+    std::optional<std::string> label;      // "Label"/"Title"; else "MyDisc"
+    bool emulate = false;
+    bool burn = true;
+    bool verify = false;
+    FileSystem fileSystem = FileSystem::Udf;
+    int isoLevelCode = 12;
+    int udfRevisionCode = 0;
+};
+
+struct DiscList {
+    DiscListSettings settings;
+    FileTree tree;
+};
+
+// Applies one line by the key = value rule; unknown keys and values are ignored.
+void applyDiscListLine(DiscList& list, std::string_view line);
+
+// nullopt when the file cannot be opened.
+std::optional<DiscList> readDiscList(const std::filesystem::path& file);
+
+std::string_view selectedTypeName(recorder::DiscClass selected);
+
+// The image options the file system settings stand for.
+image::ImageOptions imageOptionsOf(const DiscListSettings& settings);
+
+}  // namespace lodestack::kilnwrite

@@ -1,0 +1,164 @@
+// A folder tree planned by the real tallyman (with a file split over discs), written
+// by kilnwrite onto virtual discs, read back by our disc reader and by 7z: every
+// file, rejoined from its segments, equals its source.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "discfs/disc_file_system.h"
+#include "platform/fs/file_io.h"
+#include "platform/fs/folders.h"
+#include "platform/text/text.h"
+#include "tools/kilnwrite/tests/kilnwrite_fixture.h"
+
+namespace lodestack::kilnwrite::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+using Files = std::map<std::string, std::string>;  // path below the source root -> bytes
+
+std::string randomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator());
+    }
+    return bytes;
+}
+
+std::string program(const char* name) {
+    return std::string(std::getenv("LODESTACK_PROGRAM_DIR")) + "/" + name;
+}
+
+int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const fsys::path& path) {
+    return "'" + path.string() + "'";
+}
+
+void readFolder(discfs::DiscFileSystem& disc, const std::string& folder, Files& out) {
+    auto entries = disc.listFolder(folder);
+    ASSERT_TRUE(entries) << entries.error().message;
+    for (const discfs::DiscEntry& entry : *entries) {
+        const std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
+        if (entry.isFolder) {
+            readFolder(disc, path, out);
+            continue;
+        }
+        auto file = disc.openFile(path);
+        ASSERT_TRUE(file);
+        std::string bytes((*file)->size(), '\0');
+        auto got = (*file)->read(0, std::as_writable_bytes(std::span(bytes)));
+        ASSERT_TRUE(got);
+        ASSERT_EQ(*got, bytes.size());
+        out[path] = bytes;
+    }
+}
+
+void readExtracted(const fsys::path& root, Files& out) {
+    for (const auto& entry : fsys::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            out[fsys::relative(entry.path(), root).string()] = *fs::readFileBytes(entry.path());
+        }
+    }
+}
+
+// The segment number of "x.002" or "x.003.end", with the file name "x".
+std::optional<std::pair<std::string, int>> segmentOf(std::string name) {
+    if (name.ends_with(".end")) {
+        name.resize(name.size() - 4);
+    }
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 4 ||
+        name.find_first_not_of("0123456789", dot + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::pair{name.substr(0, dot), std::stoi(name.substr(dot + 1))};
+}
+
+// Segments become their file again; paths are cut to below the source root.
+Files rejoined(const Files& onDiscs, const std::string& rootOnDisc) {
+    Files files;
+    std::map<std::string, std::map<int, std::string>> segments;
+    for (const auto& [path, bytes] : onDiscs) {
+        if (!path.starts_with(rootOnDisc)) {
+            continue;
+        }
+        const std::string relative = path.substr(rootOnDisc.size());
+        if (const auto segment = segmentOf(relative)) {
+            segments[segment->first][segment->second] = bytes;
+        } else {
+            files[relative] = bytes;
+        }
+    }
+    for (const auto& [name, parts] : segments) {
+        for (const auto& [number, bytes] : parts) {
+            files[name] += bytes;
+        }
+    }
+    return files;
+}
+
+TEST_F(KilnwriteTest, PlannedDiscsReadBackEqualToTheirSources) {
+    if (!fsys::exists(program("tallyman"))) {
+        GTEST_SKIP() << "tallyman is not built";
+    }
+    const fsys::path src = fs::dataFolder() / "plan-src";
+    const Files sources{
+        {"docs/a.txt", "alpha\n"},
+        {"docs/sub/b.bin", randomBytes(200000, 1)},
+        {"big.bin", randomBytes(5 * 1024 * 1024 + 123, 2)},
+        {"we<ird %41 name.txt", "odd"},
+        {"empty.txt", ""},
+    };
+    for (const auto& [path, bytes] : sources) {
+        fsys::create_directories((src / path).parent_path());
+        ASSERT_TRUE(fs::writeFileAtomically(src / path, bytes));
+    }
+    const fsys::path job = m_work / "20240131235959-Plan.txt";
+    ASSERT_TRUE(text::writeUtf16LeLines(
+        job, {"DiscTitle = 20240131235959-Plan", "Label = 20240131235959-Plan", "Disc = CD",
+              "DiscSize = 2097152", "SplitFile = YES", "FileLessNoSplit = 0",
+              "DiscSpaceLessNoSplit = 0", "IndexFile = NO", "Option = Verify", "FileSystem = UDF",
+              "ArchivePath = " + text::escapeLineSafePath(src.string())}));
+    const int discs =
+        shell(program("tallyman") + " --target " + quoted(m_work) + " --source " + quoted(job));
+    ASSERT_GE(discs, 3);
+
+    Files byDiscfs;
+    Files by7z;
+    for (int disc = 1; disc <= discs; ++disc) {
+        char list[64];
+        std::snprintf(list, sizeof list, "20240131235959-Plan%03d.txt", disc);
+        ASSERT_TRUE(m_drive->insertBlank(2, std::nullopt));
+        const RunResult result = runOn(m_work / list);
+        ASSERT_EQ(result.last(), (Report{"", "OK", ""})) << list << "\n" << result.console;
+        const fsys::path image = m_work / ("disc" + std::to_string(disc) + ".img");
+        ASSERT_TRUE(m_drive->takeDisc(image));
+
+        auto device = discfs::openBlockFile(image, image.string());
+        ASSERT_TRUE(device);
+        auto fileSystem = discfs::openFileSystem(*device);
+        ASSERT_TRUE(fileSystem) << fileSystem.error().message;
+        EXPECT_EQ((*fileSystem)->kind(), discfs::FileSystemKind::Udf);
+        readFolder(**fileSystem, "", byDiscfs);
+
+        const fsys::path extracted = m_work / ("x" + std::to_string(disc));
+        ASSERT_EQ(shell("7z x -y -o" + quoted(extracted) + " " + quoted(image) + " >/dev/null"), 0);
+        readExtracted(extracted, by7z);
+    }
+    const std::string rootOnDisc = src.string().substr(1) + "/";
+    EXPECT_EQ(rejoined(byDiscfs, rootOnDisc), sources);
+    EXPECT_EQ(rejoined(by7z, rootOnDisc), sources);
+}
+
+}  // namespace
+}  // namespace lodestack::kilnwrite::testing

@@ -1,0 +1,130 @@
+#include "tools/unspool/assembly/reassembler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "tools/unspool/copy/conflict_names.h"
+#include "tools/unspool/copy/file_copier.h"
+#include "tools/unspool/copy/new_file.h"
+
+namespace lodestack::unspool {
+namespace {
+
+std::uint64_t sizeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Appends the whole file; false when it cannot be opened or read, or a write falls short.
+bool appendFile(const std::string& path, NewFile& into, std::vector<std::byte>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (!into.append(std::span(buffer).first(static_cast<std::size_t>(got)))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+void Reassembler::reassembleAll(const CopyList& list) {
+    for (const COPYINFO& record : list.records) {
+        if (record.isSegment() && !record.problem) {
+            reassemble(record);
+        }
+    }
+}
+
+std::string Reassembler::segmentPath(const SegmentSet& set, int number) const {
+    return m_settings.temporaryFolder + "/" +
+           segmentFileName(set.stem, number, number == set.count);
+}
+
+Reassembler::SegmentSet Reassembler::findSegments(const std::string& stem) const {
+    SegmentSet set{stem, 0, 0};
+    const std::string folder = m_settings.temporaryFolder + "/";
+    int number = 1;
+    for (; entryExists(folder + segmentFileName(stem, number, false)); ++number) {
+        set.bytes += sizeOf(folder + segmentFileName(stem, number, false));
+    }
+    const std::string last = folder + segmentFileName(stem, number, true);
+    if (entryExists(last)) {
+        set.count = number;
+        set.bytes += sizeOf(last);
+    }
+    return set;
+}
+
+void Reassembler::reassemble(const COPYINFO& record) {
+    const std::string temporaryName = segmentTemporaryName(record);
+    const std::string stem =
+        temporaryName.substr(0, temporaryName.size() - record.segment->suffix.size());
+    if (!m_tried.insert(stem).second) {
+        return;
+    }
+    const SegmentSet set = findSegments(stem);
+    if (set.count == 0) {
+        return;
+    }
+    const RestoreFolder& folder = record.folder;
+    std::string name = record.segment->fileName;
+    if (!placeExists(folder.text())) {
+        m_reports.diskNoExist(folder.pathOf(name));
+        return;
+    }
+    auto handle = FolderHandle::open(folder, true);
+    if (handle && m_settings.policy == ConflictPolicy::AutoIncrement) {
+        name = firstFreeName(name, true, [&](const std::string& n) { return handle->holds(n); });
+    }
+    std::uint64_t joinedBytes = 0;
+    if (!handle || !join(set, folder, name, joinedBytes)) {
+        m_reports.copyError(set.bytes, record.discPath, folder.pathOf(name));
+        return;
+    }
+    deleteSegments(set);
+    m_reports.assembly(joinedBytes, folder.pathOf(name));
+}
+
+bool Reassembler::join(const SegmentSet& set, const RestoreFolder& folder, const std::string& name,
+                       std::uint64_t& joinedBytes) {
+    auto handle = FolderHandle::open(folder, false);
+    if (!handle) {
+        return false;
+    }
+    auto file = NewFile::create(*handle);
+    if (!file) {
+        return false;
+    }
+    std::vector<std::byte> buffer(kCopyChunk);
+    for (int number = 1; number <= set.count; ++number) {
+        m_reports.combine(segmentFileName(set.stem, number, number == set.count));
+        if (!appendFile(segmentPath(set, number), *file, buffer)) {
+            return false;
+        }
+    }
+    joinedBytes = file->size();
+    return static_cast<bool>(file->commit(name, true));
+}
+
+void Reassembler::deleteSegments(const SegmentSet& set) const {
+    for (int number = 1; number <= set.count; ++number) {
+        ::unlink(segmentPath(set, number).c_str());
+    }
+}
+
+}  // namespace lodestack::unspool

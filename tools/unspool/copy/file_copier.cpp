@@ -1,0 +1,135 @@
+#include "tools/unspool/copy/file_copier.h"
+
+#include "tools/unspool/copy/conflict_names.h"
+#include "tools/unspool/copy/new_file.h"
+
+namespace lodestack::unspool {
+
+int percentOf(std::uint64_t done, std::uint64_t total) {
+    if (total == 0) {
+        return 100;
+    }
+    return static_cast<int>(static_cast<unsigned __int128>(done) * 100 / total);
+}
+
+std::string segmentTemporaryName(const COPYINFO& record) {
+    const std::string& suffix = record.segment->suffix;
+    const std::string relative =
+        record.pathOnDisc.substr(0, record.pathOnDisc.size() - suffix.size());
+    return segmentStem(record.segment->fileName, relative) + suffix;
+}
+
+CopyCounters FileCopier::copyAll(const CopyList& list, DiscDrive& drive) {
+    m_counters = {};
+    m_totalBytes = list.totalBytes;
+    drive.lockMedium(true);
+    m_reports.start();
+    for (const COPYINFO& record : list.records) {
+        copyRecord(record);
+        reportProgress(0);
+    }
+    m_reports.console().print("\n");
+    drive.lockMedium(false);
+    return m_counters;
+}
+
+void FileCopier::copyRecord(const COPYINFO& record) {
+    if (record.problem) {
+        fail(record, record.problem->destination);
+        return;
+    }
+    const bool collectSegment = record.isSegment() && m_settings.combine;
+    const auto target = collectSegment ? segmentTarget(record) : fileTarget(record);
+    if (target) {
+        copyTo(record, *target, collectSegment);
+    }
+}
+
+std::optional<FileCopier::Target> FileCopier::segmentTarget(const COPYINFO& record) {
+    if (m_settings.policy == ConflictPolicy::Abandoned &&
+        entryExists(record.folder.pathOf(record.segment->fileName))) {
+        abandon(record);
+        return std::nullopt;
+    }
+    return Target{RestoreFolder{m_settings.temporaryFolder, {}}, segmentTemporaryName(record),
+                  true};
+}
+
+std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record) {
+    const std::string destination = record.folder.pathOf(record.name);
+    if (!placeExists(record.folder.text())) {
+        m_reports.diskNoExist(destination);
+        abandon(record);
+        return std::nullopt;
+    }
+    auto folder = FolderHandle::open(record.folder, true);
+    if (!folder) {
+        fail(record, destination);
+        return std::nullopt;
+    }
+    switch (*m_settings.policy) {
+        case ConflictPolicy::Abandoned:
+            if (folder->holds(record.name)) {
+                abandon(record);
+                return std::nullopt;
+            }
+            return Target{record.folder, record.name, false};
+        case ConflictPolicy::AutoIncrement: {
+            const auto taken = [&](const std::string& name) { return folder->holds(name); };
+            return Target{record.folder, firstFreeName(record.name, true, taken), false};
+        }
+        case ConflictPolicy::OverWrite:
+            break;
+    }
+    return Target{record.folder, record.name, true};
+}
+
+void FileCopier::copyTo(const COPYINFO& record, const Target& target, bool collectedSegment) {
+    const std::string destination = target.folder.pathOf(target.name);
+    if (collectedSegment) {
+        m_reports.split(record.discPath, destination);
+    }
+    if (!stream(record, target)) {
+        fail(record, destination);
+        return;
+    }
+    m_counters.copied.add(record.size);
+    if (!collectedSegment) {
+        m_counters.restored.add(record.size);
+    }
+}
+
+bool FileCopier::stream(const COPYINFO& record, const Target& target) {
+    auto source = m_disc.openFile(record.pathOnDisc);
+    auto folder = FolderHandle::open(target.folder, true);
+    if (!source || !folder) {
+        return false;
+    }
+    auto file = NewFile::create(*folder);
+    if (!file) {
+        return false;
+    }
+    while (file->size() < record.size) {
+        const std::uint64_t wanted =
+            std::min<std::uint64_t>(kCopyChunk, record.size - file->size());
+        const auto got = (*source)->read(file->size(), std::span(m_buffer).first(wanted));
+        if (!got || *got == 0 || !file->append(std::span(m_buffer).first(*got))) {
+            return false;
+        }
+        reportProgress(file->size());
+    }
+    return static_cast<bool>(file->commit(target.name, target.replace));
+}
+
+void FileCopier::fail(const COPYINFO& record, const std::string& destination) {
+    m_counters.notCopied.add(record.size);
+    m_reports.copyError(record.size, record.discPath, destination);
+}
+
+void FileCopier::reportProgress(std::uint64_t bytesOfCurrentFile) {
+    const std::uint64_t done = bytesOfCurrentFile + m_counters.copied.bytes +
+                               m_counters.abandoned.bytes + m_counters.notCopied.bytes;
+    m_reports.progress(percentOf(done, m_totalBytes));
+}
+
+}  // namespace lodestack::unspool

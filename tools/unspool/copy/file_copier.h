@@ -1,0 +1,66 @@
+#pragma once
+// Copies the listed files off the disc: each to its destination under the
+// conflict policy, segments of split files into the temporary folder, in 64 KiB
+// chunks whose reads give up on a stalled drive, with a report for every file
+// that fails and for every change of the whole percent.
+
+#include <cstdint>
+#include <vector>
+
+#include "discfs/disc_file_system.h"
+#include "tools/unspool/copy/copy_list.h"
+#include "tools/unspool/copy/restore_folder.h"
+#include "tools/unspool/description/restore_description.h"
+#include "tools/unspool/disc/disc_drive.h"
+#include "tools/unspool/reports/unspool_reports.h"
+
+namespace lodestack::unspool {
+
+inline constexpr std::size_t kCopyChunk = 64 * 1024;
+
+struct CopyCounters {
+    Tally copied;     // files and segments copied
+    Tally restored;   // files copied to their destination (segments not counted)
+    Tally abandoned;  // skipped by the Abandoned policy or for a place that does not exist
+    Tally notCopied;  // failed copies
+};
+
+// Truncated whole percent of done against total; an empty list is done at once.
+int percentOf(std::uint64_t done, std::uint64_t total);
+
+// Where a segment of a split file waits in the temporary folder.
+std::string segmentTemporaryName(const COPYINFO& record);
+
+class FileCopier {
+public:
+    FileCopier(discfs::DiscFileSystem& disc, const RestoreSettings& settings,
+               UnspoolReports& reports)
+        : m_disc(disc), m_settings(settings), m_reports(reports), m_buffer(kCopyChunk) {}
+
+    CopyCounters copyAll(const CopyList& list, DiscDrive& drive);
+
+private:
+    struct Target {
+        RestoreFolder folder;
+        std::string name;
+        bool replace = false;
+    };
+
+    void copyRecord(const COPYINFO& record);
+    std::optional<Target> segmentTarget(const COPYINFO& record);
+    std::optional<Target> fileTarget(const COPYINFO& record);
+    void copyTo(const COPYINFO& record, const Target& target, bool collectedSegment);
+    bool stream(const COPYINFO& record, const Target& target);
+    void abandon(const COPYINFO& record) { m_counters.abandoned.add(record.size); }
+    void fail(const COPYINFO& record, const std::string& destination);
+    void reportProgress(std::uint64_t bytesOfCurrentFile);
+
+    discfs::DiscFileSystem& m_disc;
+    const RestoreSettings& m_settings;
+    UnspoolReports& m_reports;
+    std::vector<std::byte> m_buffer;
+    CopyCounters m_counters;
+    std::uint64_t m_totalBytes = 0;
+};
+
+}  // namespace lodestack::unspool

@@ -1,0 +1,92 @@
+#include "tools/unspool/copy/restore_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace lodestack::unspool {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+Error folderError(const std::string& what, const std::string& path) {
+    const int code = errno;
+    return makeError("cannot " + what + " " + path + ": " + std::strerror(code), code);
+}
+
+}  // namespace
+
+std::string RestoreFolder::text() const {
+    std::string joined = base;
+    for (const auto& sub : subFolders) {
+        if (joined.empty() || joined.back() != '/') {
+            joined += '/';
+        }
+        joined += sub;
+    }
+    return joined;
+}
+
+RestoreFolder RestoreFolder::child(std::string name) const {
+    RestoreFolder below = *this;
+    below.subFolders.push_back(std::move(name));
+    return below;
+}
+
+bool placeExists(std::string_view folder) {
+    if (!folder.starts_with('/')) {
+        return false;
+    }
+    const std::size_t end = folder.find('/', 1);
+    const std::string first(folder.substr(0, end));
+    struct stat info {};
+    return ::stat(first.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Result<FolderHandle> FolderHandle::open(const RestoreFolder& folder, bool create) {
+    if (create) {
+        std::error_code ignored;  // the open below tells whether it is there
+        std::filesystem::create_directories(folder.base, ignored);
+    }
+    int fd = ::open(folder.base.c_str(), kFolderFlags);
+    if (fd < 0) {
+        return folderError("open the folder", folder.base);
+    }
+    FolderHandle handle(fd);
+    RestoreFolder walked{folder.base, {}};
+    for (const auto& sub : folder.subFolders) {
+        walked.subFolders.push_back(sub);
+        if (create && ::mkdirat(handle.m_fd, sub.c_str(), 0777) != 0 && errno != EEXIST) {
+            return folderError("create the folder", walked.text());
+        }
+        const int next = ::openat(handle.m_fd, sub.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (next < 0) {
+            return folderError("open the folder", walked.text());
+        }
+        ::close(handle.m_fd);
+        handle.m_fd = next;
+    }
+    return handle;
+}
+
+FolderHandle::~FolderHandle() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool FolderHandle::holds(const std::string& name) const {
+    struct stat info {};
+    return ::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool entryExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace lodestack::unspool

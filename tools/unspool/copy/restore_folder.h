@@ -1,0 +1,51 @@
+#pragma once
+// Where restored files go. The base is a folder the operator chose (or, restoring
+// to the old place, the archived folder itself) and is used as it stands; the
+// folders below it come from the disc and are never entered through a symbolic
+// link, so a restore cannot be led outside its folder.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace lodestack::unspool {
+
+struct RestoreFolder {
+    std::string base;
+    std::vector<std::string> subFolders;
+
+    std::string text() const;
+    RestoreFolder child(std::string name) const;
+    std::string pathOf(std::string_view name) const { return text() + "/" + std::string(name); }
+};
+
+// Whether the folder lies on a place of this system that exists: an absolute path
+// whose first component is an existing folder (as a drive letter names a drive).
+bool placeExists(std::string_view folder);
+
+// A folder opened for creating files in it.
+class FolderHandle {
+public:
+    // With create, missing folders are made on the way.
+    static Result<FolderHandle> open(const RestoreFolder& folder, bool create);
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    FolderHandle& operator=(FolderHandle&&) = delete;
+
+    int fd() const { return m_fd; }
+    // An entry of that name exists (a symbolic link counts as itself).
+    bool holds(const std::string& name) const;
+
+private:
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
+// An entry exists at the path (a symbolic link counts as itself).
+bool entryExists(const std::string& path);
+
+}  // namespace lodestack::unspool

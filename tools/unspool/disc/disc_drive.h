@@ -1,0 +1,36 @@
+#pragma once
+// The drive unspool reads from, as a small port: whether a medium is in it, its
+// disc's file system, and holding the medium in while files are copied. Real
+// drives and virtual drives stand behind it; tests may put anything there.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "discfs/disc_file_system.h"
+#include "platform/result.h"
+
+namespace lodestack::unspool {
+
+class DiscDrive {
+public:
+    virtual ~DiscDrive() = default;
+    virtual bool mediumPresent() = 0;
+    virtual Result<std::unique_ptr<discfs::DiscFileSystem>> openDisc() = 0;
+    // Attempted only; a drive that cannot lock copies all the same.
+    virtual void lockMedium(bool locked) = 0;
+};
+
+// The drive named by a device id ("/dev/srN" or "sim:<name>"), or null when the id
+// names no CD-ROM type drive.
+std::unique_ptr<DiscDrive> openDiscDrive(std::string_view deviceId);
+
+// The two backends, for the factory above.
+std::unique_ptr<DiscDrive> openSimDiscDrive(std::string_view deviceId);
+std::unique_ptr<DiscDrive> openRealDiscDrive(std::string_view deviceId);
+
+// Lets discfs meet the stalled and unreadable ranges declared in a virtual drive's
+// drive.ini. Installed once per process before a virtual disc is read.
+void installSimReadFaults();
+
+}  // namespace lodestack::unspool

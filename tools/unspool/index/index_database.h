@@ -1,0 +1,44 @@
+#pragma once
+// The job's index database as unspool reads it: the counts and job facts that tell
+// whether the disc in the drive belongs to the job. The database comes from the
+// disc, so it is untrusted: it is opened read-only and only read.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "discfs/disc_file_system.h"
+#include "tools/unspool/disc/disc_check.h"
+
+namespace lodestack::unspool {
+
+struct DatabaseFacts {
+    std::int64_t fileCount = 0;
+    std::int64_t largestDiscIndex = 0;
+    std::uint64_t totalFileSize = 0;
+    std::string jobName;
+    std::string createTime;
+    std::int64_t dataQty = 0;
+    std::int64_t dataSize = 0;
+
+    bool suitsJob() const { return fileCount > 0 && largestDiscIndex > 0; }
+};
+
+// Nothing when the file is no database or has no FileInfo table. A query that
+// fails or answers in another shape leaves its facts at 0 or empty.
+std::optional<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file);
+
+struct IndexCheckOutcome {
+    std::optional<DatabaseFacts> facts;
+    std::string databasePath;    // the database's path on the disc
+    std::string_view errorWord;  // when facts is empty
+};
+
+// The disc's own index database must be the one named by --database (when given)
+// and must list files of at least one disc.
+IndexCheckOutcome checkIndexDatabase(discfs::DiscFileSystem& disc, const DiscFacts& facts,
+                                     std::string_view deviceId,
+                                     const std::optional<std::string>& databaseOption);
+
+}  // namespace lodestack::unspool

@@ -1,0 +1,31 @@
+#pragma once
+// A private local copy of one file of the disc, deleted when it goes.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "discfs/disc_file_system.h"
+
+namespace lodestack::unspool {
+
+class LocalCopy {
+public:
+    // Nothing when the file cannot be read whole or the copy cannot be written.
+    static std::optional<LocalCopy> of(discfs::DiscFileSystem& disc, std::string_view pathOnDisc);
+    ~LocalCopy();
+    LocalCopy(LocalCopy&& other) noexcept : m_path(std::move(other.m_path)) {
+        other.m_path.clear();
+    }
+    LocalCopy(const LocalCopy&) = delete;
+    LocalCopy& operator=(const LocalCopy&) = delete;
+    LocalCopy& operator=(LocalCopy&&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    explicit LocalCopy(std::filesystem::path path) : m_path(std::move(path)) {}
+    std::filesystem::path m_path;
+};
+
+}  // namespace lodestack::unspool

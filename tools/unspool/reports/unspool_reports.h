@@ -1,0 +1,102 @@
+#pragma once
+// Everything unspool tells its caller and the person at the console: the report
+// items in one place, numbers written into the persistent fields just before the
+// report that carries them, and the console lines.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lodestack::unspool {
+
+// The report record as the tool sees it; the real one sends through tools::Reporter,
+// tests record what was sent.
+class ReportChannel {
+public:
+    virtual ~ReportChannel() = default;
+    // Persistent fields: written now, carried by the next report that omits them.
+    virtual void setKey(std::string key) = 0;
+    virtual void setValue(std::string value) = 0;
+    virtual void report(std::optional<std::string> key, std::optional<std::string> item,
+                        std::optional<std::string> value, std::optional<std::string> value2) = 0;
+};
+
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void print(std::string_view text) = 0;
+};
+
+// Console lines go to standard output at once: the person watching wants each percent.
+class StandardConsole : public Console {
+public:
+    void print(std::string_view text) override;
+};
+
+// The words of the "Error" report, one per failed check.
+namespace error_word {
+inline constexpr std::string_view kTarget = "Target";
+inline constexpr std::string_view kBlank = "blank";
+inline constexpr std::string_view kNoDisc = "No disc";
+inline constexpr std::string_view kSource = "Source";
+inline constexpr std::string_view kRestoreItem = "RestoreItem";
+inline constexpr std::string_view kRestorePath = "RestorePath";
+inline constexpr std::string_view kTempPath = "TempPath";
+inline constexpr std::string_view kRestoreOption = "RestoreOption";
+inline constexpr std::string_view kNoIndex = "No index";
+inline constexpr std::string_view kDatabaseUnsuited = "Database unsuited";
+inline constexpr std::string_view kDirectory = "Directory";
+}  // namespace error_word
+
+struct Tally {
+    std::int64_t files = 0;
+    std::uint64_t bytes = 0;
+    void add(std::uint64_t size) {
+        ++files;
+        bytes += size;
+    }
+};
+
+class UnspoolReports {
+public:
+    UnspoolReports(ReportChannel& channel, Console& console)
+        : m_channel(channel), m_console(console) {}
+
+    Console& console() { return m_console; }
+
+    void label(std::uint64_t totalMiB, const std::string& label);
+    void error(std::string_view word);
+    void database(const std::string& createTime, const std::string& databasePath);
+    void disc(std::int64_t largestDiscIndex, const std::string& jobName);
+    void quantityAndSize(std::int64_t dataQty, std::int64_t dataSize);
+    void checkEnd();
+    void restorePath(const std::string& folder);
+    void checkedFiles(const Tally& found);
+    void start();
+    void split(const std::string& discPath, const std::string& temporaryPath);
+    // Sends only when the whole percent differs from the last one sent.
+    void progress(int percent);
+    void copyError(std::uint64_t size, const std::string& discPath, const std::string& destination);
+    void diskNoExist(const std::string& destination);
+    void combine(const std::string& segmentName);
+    void assembly(std::uint64_t size, const std::string& path);
+    void restoredFiles(const Tally& restored);
+    void diskFull();
+    void end();
+
+    // Console lines of the run.
+    void printEnumerating();
+    void printTotals(const Tally& found);
+    void printEndLines(const Tally& copied, const std::optional<Tally>& abandoned,
+                       const Tally& notCopied);
+
+private:
+    void send(std::string_view item, std::optional<std::string> value = std::string());
+
+    ReportChannel& m_channel;
+    Console& m_console;
+    int m_lastPercent = 0;
+};
+
+}  // namespace lodestack::unspool

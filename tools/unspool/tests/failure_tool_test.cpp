@@ -1,0 +1,255 @@
+// Whole unspool runs that meet trouble: failed checks, a drive that stalls or
+// cannot read, a disc that tries to lead a restore astray, and a file past 4 GiB.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "discfs/tests/support/udf_fixture.h"
+#include "platform/fs/folders.h"
+#include "recorder/sim/virtual_drive.h"
+#include "tools/unspool/tests/unspool_fixture.h"
+
+namespace lodestack::unspool::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+constexpr const char* kIndexName = "20240131235959-Backup.db";
+
+// Where the bytes of a file lie in the drive's disc image: they are searched for.
+std::uint64_t offsetInImage(const std::string& needle) {
+    auto drive = recorder::sim::VirtualDrive::open(UnspoolTest::kDrive);
+    const std::string image = readFile(drive->imageFile());
+    const std::size_t at = image.find(needle);
+    EXPECT_NE(at, std::string::npos);
+    return at;
+}
+
+class FailureTest : public UnspoolTest {};
+
+struct FaultCase {
+    const char* name;
+    const char* key;
+};
+
+class ReadFaultTest : public FailureTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ReadFaultTest, AFileThatCannotBeReadIsReportedAndTheNextOneIsCopied) {
+    std::string damaged(300000, 'd');
+    damaged.replace(200000, 8, "MARK-BAD");
+    insertDisc({{"top/a.bin", damaged}, {"top/b.txt", "fine"}});
+    const std::uint64_t bad = offsetInImage("MARK-BAD");
+    setFault(GetParam().key, std::to_string(bad) + ":2048");
+    const fsys::path target = m_work / "restore";
+
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    const auto errors = result.withItem("CopyError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front(), (Report{"300000", "CopyError", deviceId() + ":/top/a.bin",
+                                      (target / "top/a.bin").string()}));
+    EXPECT_FALSE(fsys::exists(target / "top/a.bin"));
+    EXPECT_EQ(readTree(target / "top"), (std::map<std::string, std::string>{{"b.txt", "fine"}}));
+    EXPECT_EQ(result.withItem("File").front(), (Report{"1", "File", "4", ""}));
+    EXPECT_EQ(result.reports.back().item, "End");
+    EXPECT_NE(result.console.find("NoCopy Files: 1    File Sizes: 300000\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReadFaultTest,
+                         ::testing::Values(FaultCase{"Stalled", "stall"},
+                                           FaultCase{"Unreadable", "unreadable"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CheckCase {
+    const char* name;
+    std::function<void(FailureTest&)> setUp;
+    std::vector<std::string> description;  // empty: the usual SpecialPath one
+    std::vector<std::string> extra;
+    const char* word;
+};
+
+class CheckErrorTest : public FailureTest, public ::testing::WithParamInterface<CheckCase> {};
+
+// A disc of the job with its index database holding the rows, and more files.
+void makeIndexedDisc(UnspoolTest& test, std::vector<FileRow> rows,
+                     std::vector<DiscFile> more = {}) {
+    const auto index = test.makeIndex(kIndexName, rows);
+    std::vector<DiscFile> files{{kIndexName, readFile(index)}, {"top/a.txt", "alpha"}};
+    files.insert(files.end(), more.begin(), more.end());
+    test.insertDisc(files);
+}
+
+TEST_P(CheckErrorTest, AFailedCheckIsTheOnlyReportAfterTheLabelAndNothingIsCopied) {
+    const CheckCase& check = GetParam();
+    check.setUp(*this);
+    const fsys::path target = m_work / "restore";
+    const auto description = check.description.empty()
+                                 ? describe("SpecialPath", target, "OverWrite")
+                                 : check.description;
+    std::vector<std::string> arguments{"--caller", kCaller, "--target", deviceId()};
+    if (description.front() != "none") {
+        arguments.push_back("--source");
+        arguments.push_back(writeDescription(description).string());
+    }
+    arguments.insert(arguments.end(), check.extra.begin(), check.extra.end());
+
+    const RunResult result = run(arguments);
+
+    ASSERT_FALSE(result.reports.empty());
+    EXPECT_EQ(result.reports.back(), (Report{"", "Error", check.word, ""}));
+    EXPECT_LE(result.reports.size(), 2u);
+    EXPECT_FALSE(fsys::exists(target / "top"));
+}
+
+const std::vector<std::string> kOldPath{"RestoreItem = OldPath", "Combine = No",
+                                        "RestoreOption = OverWrite"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CheckErrorTest,
+    ::testing::Values(
+        CheckCase{"NoSuchDrive",
+                  [](FailureTest&) {
+                      fsys::remove_all(fs::dataFolder() / "Drives" / UnspoolTest::kDrive);
+                  },
+                  {},
+                  {},
+                  "Target"},
+        CheckCase{"BlankDisc", [](FailureTest& t) { t.insertBlank(); }, {}, {}, "blank"},
+        CheckCase{"EmptyDrive",
+                  [](FailureTest& t) {
+                      t.insertDisc({{"top/a.txt", "alpha"}});
+                      t.emptyTray();
+                  },
+                  {},
+                  {},
+                  "No disc"},
+        CheckCase{"NoDescription",
+                  [](FailureTest& t) {
+                      t.insertDisc({{"top/a.txt", "a"}});
+                  },
+                  {"none"},
+                  {},
+                  "Source"},
+        CheckCase{"NoMode",
+                  [](FailureTest& t) {
+                      t.insertDisc({{"top/a.txt", "a"}});
+                  },
+                  {"RestoreOption = OverWrite"},
+                  {},
+                  "RestoreItem"},
+        CheckCase{"NoFolder",
+                  [](FailureTest& t) {
+                      t.insertDisc({{"top/a.txt", "a"}});
+                  },
+                  {"RestoreItem = SpecialPath", "RestoreOption = OverWrite"},
+                  {},
+                  "RestorePath"},
+        CheckCase{"NoTemporaryFolder",
+                  [](FailureTest& t) {
+                      t.insertDisc({{"top/a.txt", "a"}});
+                  },
+                  {"RestoreItem = OldPath", "Combine = Yes", "RestoreOption = OverWrite"},
+                  {},
+                  "TempPath"},
+        CheckCase{"NoPolicy",
+                  [](FailureTest& t) {
+                      t.insertDisc({{"top/a.txt", "a"}});
+                  },
+                  {"RestoreItem = OldPath", "RestoreOption = Sometimes"},
+                  {},
+                  "RestoreOption"},
+        CheckCase{"TwoRootFiles",
+                  [](FailureTest& t) {
+                      makeIndexedDisc(t, {{"top", "a.txt", 5, 1}}, {{"loose.txt", "x"}});
+                  },
+                  kOldPath,
+                  {},
+                  "No index"},
+        CheckCase{"OtherJobsDatabase",
+                  [](FailureTest& t) {
+                      makeIndexedDisc(t, {{"top", "a.txt", 5, 1}});
+                  },
+                  kOldPath,
+                  {"--database", "sim:reader:/20200101000000-Other.db"},
+                  "Database unsuited"},
+        CheckCase{"DatabaseWithoutFiles",
+                  [](FailureTest& t) { makeIndexedDisc(t, {}); },
+                  kOldPath,
+                  {},
+                  "Database unsuited"},
+        CheckCase{"RootFileIsNoDatabase",
+                  [](FailureTest& t) {
+                      t.insertDisc({{kIndexName, "not a database"}, {"top/a.txt", "alpha"}});
+                  },
+                  kOldPath,
+                  {},
+                  "Database unsuited"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FailureTest, HostileNamesOnTheDiscNeverLeadOutsideTheRestoreFolder) {
+    discfs::testing::UdfFixtureOptions options;
+    const auto fixture = discfs::testing::buildUdfFixture(
+        {{"safe.txt", false, "safe"}, {"evil/../escape.txt", false, "escaped"}}, options);
+    insertDisc({{"placeholder.txt", "x"}});
+    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    const auto bytes = fixture.image->flat();
+    writeFile(drive->imageFile(),
+              std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const fsys::path target = m_work / "jail" / "restore";
+
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    EXPECT_EQ(readFile(target / "safe.txt"), "safe");
+    const auto errors = result.withItem("CopyError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().value, deviceId() + ":/evil");
+    EXPECT_EQ(result.reports.back().item, "End");
+    for (const auto& entry : fsys::recursive_directory_iterator(m_work / "jail")) {
+        EXPECT_NE(entry.path().filename(), "escape.txt") << entry.path();
+    }
+}
+
+TEST_F(FailureTest, SymbolicLinksInTheDestinationAreNotFollowed) {
+    insertDisc({{"linked/a.txt", "into link"}, {"plain/b.txt", "new b"}});
+    const fsys::path target = m_work / "restore";
+    const fsys::path outside = m_work / "outside";
+    writeFile(outside / "b.txt", "outside b");
+    fsys::create_directories(target / "plain");
+    fsys::create_directory_symlink(outside, target / "linked");
+    fsys::create_symlink(outside / "b.txt", target / "plain/b.txt");
+
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    EXPECT_EQ(readTree(outside), (std::map<std::string, std::string>{{"b.txt", "outside b"}}));
+    EXPECT_FALSE(fsys::is_symlink(target / "plain/b.txt"));
+    EXPECT_EQ(readFile(target / "plain/b.txt"), "new b");
+    ASSERT_EQ(result.withItem("CopyError").size(), 1u);
+    EXPECT_EQ(result.withItem("CopyError").front().value2, (target / "linked/a.txt").string());
+}
+
+TEST_F(FailureTest, AFileLargerThan4GiBArrivesWhole) {
+    const std::uint64_t size = (4ull << 30) + 3 * 65536 + 123;
+    insertDisc({{"big/huge.bin", "HEAD-OF-THE-FILE", size}});
+    const fsys::path target = m_work / "restore";
+
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    const fsys::path restored = target / "big/huge.bin";
+    ASSERT_EQ(fsys::file_size(restored), size);
+    std::ifstream in(restored, std::ios::binary);
+    std::string head(16, '\0'), middle(16, '\0'), tail(16, '\0');
+    in.read(head.data(), 16);
+    in.seekg(static_cast<std::streamoff>(size / 2));
+    in.read(middle.data(), 16);
+    in.seekg(static_cast<std::streamoff>(size - 16));
+    in.read(tail.data(), 16);
+    EXPECT_EQ(head, "HEAD-OF-THE-FILE");
+    EXPECT_EQ(middle, std::string(16, '\0'));
+    EXPECT_EQ(tail, "HEAD-OF-THE-FILE");
+    EXPECT_EQ(result.withItem("File").front(), (Report{"1", "File", std::to_string(size), ""}));
+}
+
+}  // namespace
+}  // namespace lodestack::unspool::testing

@@ -1,0 +1,244 @@
+// Whole unspool runs on a virtual drive: the restore modes, the conflict policies,
+// split files over two discs, and the order of the reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tools/unspool/tests/unspool_fixture.h"
+
+namespace lodestack::unspool::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+constexpr const char* kIndexName = "20240131235959-Backup.db";
+
+// A disc path below the test's own folder, so that "/" + the path lands there.
+std::string underWork(const fsys::path& work, const std::string& rest) {
+    return work.string().substr(1) + "/" + rest;
+}
+
+class RestoreTest : public UnspoolTest {
+protected:
+    std::vector<DiscFile> smallJob(const std::string& top) {
+        const auto index = makeIndex(kIndexName, {{top, "a.txt", 5, 1}, {top, "b.bin", 70000, 1}},
+                                     JobRow{"Backup", "2024-01-31 23:59:59", 3, 1});
+        std::string big(70000, 'x');
+        big[12345] = 'y';
+        return {{kIndexName, readFile(index)},
+                {top + "/docs/a.txt", "alpha"},
+                {top + "/b.bin", big},
+                {top + "/docs/deep/c.txt", "gamma"}};
+    }
+};
+
+TEST_F(RestoreTest, SpecialPathRestoresEveryFileBelowTheChosenFolder) {
+    const auto job = smallJob("home/ann");
+    insertDisc(job);
+    const fsys::path target = m_work / "restore";
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    std::map<std::string, std::string> expected;
+    std::uint64_t bytes = 0;
+    for (const DiscFile& file : job) {
+        expected[file.discPath] = file.content;
+        bytes += file.content.size();
+    }
+    EXPECT_EQ(readTree(target), expected);
+    const std::vector<Report> milestones = result.milestones();
+    ASSERT_EQ(milestones.size(), 4u);
+    EXPECT_EQ(milestones[0].item, "Label");
+    EXPECT_EQ(milestones[0].value, "DISC-001");
+    EXPECT_EQ(milestones[1], (Report{"Restoring", "Start", "", ""}));
+    EXPECT_EQ(milestones[2], (Report{"4", "File", std::to_string(bytes), ""}));
+    EXPECT_EQ(milestones[3], (Report{"", "End", "", ""}));
+    ASSERT_FALSE(result.withItem("Progress").empty());
+    EXPECT_EQ(result.withItem("Progress").back().value, "100");
+    EXPECT_NE(result.console.find("Calculate Files and File Sizes. Please wait...\r\n"
+                                  "Total Files: 4    File Sizes: " +
+                                  std::to_string(bytes) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(result.console.find("Copy Files: 4    File Sizes: " + std::to_string(bytes) +
+                                  "\r\nNoCopy Files: 0    File Sizes: 0\r\n"),
+              std::string::npos);
+}
+
+TEST_F(RestoreTest, OldPathChecksTheDiscThenRestoresToTheArchivedPlaces) {
+    const std::string top = underWork(m_work, "original");
+    insertDisc(smallJob(top));
+    const std::string database = deviceId() + ":/" + kIndexName;
+
+    const RunResult check = runOn(describe("OldPath", {}, "OverWrite"), {"--checkdisc"});
+    const std::vector<Report> expectedCheck{
+        {"2024-01-31 23:59:59", "Database", database, ""},
+        {"1", "Disc", "Backup", ""},
+        {"3", "QtySize", "1", ""},
+        {"", "CheckEnd", "", ""},
+    };
+    ASSERT_EQ(check.reports.size(), 5u);
+    EXPECT_EQ(std::vector<Report>(check.reports.begin() + 1, check.reports.end()), expectedCheck);
+    EXPECT_FALSE(fsys::exists(m_work / "original"));
+
+    const RunResult copy = runOn(describe("OldPath", {}, "OverWrite"), {"--database", database});
+    EXPECT_EQ(copy.withItem("Database").size(), 0u);
+    EXPECT_EQ(copy.milestones().back().item, "End");
+    EXPECT_EQ(readFile(m_work / "original/docs/a.txt"), "alpha");
+    EXPECT_EQ(readFile(m_work / "original/docs/deep/c.txt"), "gamma");
+    EXPECT_EQ(fsys::file_size(m_work / "original/b.bin"), 70000u);
+    EXPECT_EQ(copy.withItem("File").front().key, "3");  // the index database stays on the disc
+}
+
+TEST_F(RestoreTest, DiscTitlePathTakesTheCleanedLabelAndAFreeCopyName) {
+    insertDisc({{"top/a.txt", "alpha"}}, "A:B");
+    const fsys::path target = m_work / "restore";
+    fsys::create_directories(target / "_A_B");
+    fsys::create_directories(target / "_A_B - Copy");
+
+    const RunResult result = runOn(describe("DiscTitlePath", target, "OverWrite"));
+
+    const std::string chosen = (target / "_A_B - Copy (2)").string();
+    EXPECT_EQ(result.withItem("Label").front().value, "_A_B");
+    ASSERT_EQ(result.withItem("RestorePath").size(), 1u);
+    EXPECT_EQ(result.withItem("RestorePath").front().value, chosen);
+    EXPECT_EQ(readFile(chosen + "/top/a.txt"), "alpha");
+    EXPECT_TRUE(fsys::is_empty(target / "_A_B"));
+}
+
+struct PolicyCase {
+    const char* policy;
+    std::map<std::string, std::string> after;  // the destination folder afterwards
+    const char* fileKey;
+    bool abandonedLine;
+};
+
+class ConflictPolicyTest : public RestoreTest, public ::testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(ConflictPolicyTest, ExistingFilesAreTreatedByThePolicy) {
+    insertDisc({{"d/report.txt", "new report"}, {"d/README", "new readme"}});
+    const fsys::path target = m_work / "restore";
+    writeFile(target / "d/report.txt", "old report");
+    writeFile(target / "d/report - Copy.txt", "old copy");
+    writeFile(target / "d/README", "old readme");
+
+    const RunResult result = runOn(describe("SpecialPath", target, GetParam().policy));
+
+    EXPECT_EQ(readTree(target / "d"), GetParam().after);
+    EXPECT_EQ(result.withItem("File").front().key, GetParam().fileKey);
+    EXPECT_TRUE(result.withItem("CopyError").empty());
+    EXPECT_EQ(result.console.find("Abandoned Files: 2    File Sizes: 20\r\n") != std::string::npos,
+              GetParam().abandonedLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, ConflictPolicyTest,
+                         ::testing::Values(PolicyCase{"OverWrite",
+                                                      {{"report.txt", "new report"},
+                                                       {"report - Copy.txt", "old copy"},
+                                                       {"README", "new readme"}},
+                                                      "2",
+                                                      false},
+                                           PolicyCase{"AutoIncrement",
+                                                      {{"report.txt", "old report"},
+                                                       {"report - Copy.txt", "old copy"},
+                                                       {"report - Copy (2).txt", "new report"},
+                                                       {"README", "old readme"},
+                                                       {"README - Copy", "new readme"}},
+                                                      "2",
+                                                      false},
+                                           PolicyCase{"Abandoned",
+                                                      {{"report.txt", "old report"},
+                                                       {"report - Copy.txt", "old copy"},
+                                                       {"README", "old readme"}},
+                                                      "0",
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.policy); });
+
+TEST_F(RestoreTest, SplitFileIsJoinedInTheRunThatBringsItsLastSegment) {
+    const fsys::path target = m_work / "restore";
+    const std::string first(100000, '1'), second(3000, '2');
+    insertDisc({{"data/big.iso.001", first}, {"data/small.txt", "small"}});
+    const RunResult run1 = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    ASSERT_EQ(run1.withItem("Split").size(), 1u);
+    const Report split = run1.withItem("Split").front();
+    EXPECT_EQ(split.value, deviceId() + ":/data/big.iso.001");
+    EXPECT_EQ(fsys::path(split.value2).parent_path(), m_temp);
+    EXPECT_TRUE(run1.withItem("Assembly").empty());
+    EXPECT_EQ(run1.withItem("File").front(), (Report{"1", "File", "5", ""}));
+    EXPECT_FALSE(fsys::exists(target / "data/big.iso"));
+
+    insertDisc({{"data/big.iso.002.end", second}});
+    const RunResult run2 = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    const std::string stem = fsys::path(split.value2).stem().string();  // big.iso.<hash>
+    const std::vector<Report> expected{
+        {"", "Split", deviceId() + ":/data/big.iso.002.end",
+         (m_temp / (stem + ".002.end")).string()},
+        {"", "Combine", "/" + stem + ".001", ""},
+        {"", "Combine", "/" + stem + ".002.end", ""},
+        {"103000", "Assembly", (target / "data/big.iso").string(), ""},
+        {"0", "File", "0", ""},
+        {"", "End", "", ""},
+    };
+    const auto milestones = run2.milestones();
+    ASSERT_GE(milestones.size(), expected.size());
+    EXPECT_EQ(std::vector<Report>(milestones.end() - 6, milestones.end()), expected);
+    EXPECT_EQ(readFile(target / "data/big.iso"), first + second);
+    EXPECT_FALSE(fsys::exists(split.value2));
+}
+
+TEST_F(RestoreTest, ASegmentThatCannotBeReadLeavesNoShortFileAndKeepsTheSegments) {
+    const fsys::path target = m_work / "restore";
+    insertDisc({{"data/big.iso.001", std::string(5000, '1')}});
+    const std::string first =
+        runOn(describe("SpecialPath", target, "OverWrite")).withItem("Split").front().value2;
+    fsys::remove(first);
+    fsys::create_directory(first);  // there, but not readable as a file
+
+    insertDisc({{"data/big.iso.002.end", "22"}});
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    const auto errors = result.withItem("CopyError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().value, deviceId() + ":/data/big.iso.002.end");
+    EXPECT_EQ(errors.front().value2, (target / "data/big.iso").string());
+    EXPECT_TRUE(result.withItem("Assembly").empty());
+    EXPECT_FALSE(fsys::exists(target / "data/big.iso"));
+    const std::string last = result.withItem("Split").front().value2;
+    EXPECT_EQ(readFile(last), "22");
+    EXPECT_EQ(result.reports.back().item, "End");
+}
+
+TEST_F(RestoreTest, WithCombineOffSegmentsAreOrdinaryFiles) {
+    insertDisc({{"data/big.iso.001", "one"},
+                {"data/big.iso.002.end", "two"},
+                {"data/notes.000", "n"},
+                {"data/x.end", "x"}});
+    const fsys::path target = m_work / "restore";
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite", false));
+
+    EXPECT_EQ(readTree(target / "data"),
+              (std::map<std::string, std::string>{{"big.iso.001", "one"},
+                                                  {"big.iso.002.end", "two"},
+                                                  {"notes.000", "n"},
+                                                  {"x.end", "x"}}));
+    EXPECT_TRUE(result.withItem("Split").empty());
+    EXPECT_EQ(result.withItem("File").front().key, "4");
+}
+
+TEST_F(RestoreTest, CheckRunCountsTheFilesAndEndsEvenWhenThereAreNone) {
+    insertDisc({{"top/a.txt", "alpha"}, {"top/b.txt", "beta!"}});
+    const fsys::path target = m_work / "restore";
+    EXPECT_EQ(runOn(describe("SpecialPath", target, "OverWrite"), {"--checkdisc"}).reports.back(),
+              (Report{"2", "ChkEnd", "10", ""}));
+    EXPECT_FALSE(fsys::exists(target / "top"));
+
+    insertDisc({{"empty/", ""}});
+    EXPECT_EQ(runOn(describe("SpecialPath", target, "OverWrite"), {"--checkdisc"}).reports.back(),
+              (Report{"0", "ChkEnd", "0", ""}));
+    const RunResult copy = runOn(describe("SpecialPath", target, "OverWrite"));
+    EXPECT_EQ(std::vector<Report>(copy.reports.end() - 2, copy.reports.end()),
+              (std::vector<Report>{{"0", "File", "0", ""}, {"", "End", "", ""}}));
+}
+
+}  // namespace
+}  // namespace lodestack::unspool::testing

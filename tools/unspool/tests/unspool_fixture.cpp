@@ -1,0 +1,286 @@
+#include "tools/unspool/tests/unspool_fixture.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fs/folders.h"
+#include "platform/text/text.h"
+#include "recorder/image/image_builder.h"
+#include "recorder/sim/virtual_drive.h"
+#include "tools/tallyman/index_database.h"
+
+namespace lodestack::unspool::testing {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kStreamChunk = 1 << 20;
+
+// Zero chunks become holes, so a disc with a file of several GiB stays small.
+void streamToFile(image::ImageStream& stream, const fsys::path& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::vector<std::byte> buffer(kStreamChunk);
+    std::uint64_t offset = 0;
+    for (;;) {
+        const auto got = stream.read(buffer);
+        ASSERT_TRUE(got) << got.error().message;
+        if (*got == 0) {
+            break;
+        }
+        const auto chunk = std::span(buffer).first(*got);
+        if (std::any_of(chunk.begin(), chunk.end(),
+                        [](std::byte b) { return b != std::byte{0}; })) {
+            ASSERT_EQ(::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset)),
+                      static_cast<ssize_t>(chunk.size()));
+        }
+        offset += *got;
+    }
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(offset)), 0);
+    ::close(fd);
+}
+
+void materialise(const DiscFile& file, const fsys::path& source) {
+    fsys::create_directories(source.parent_path());
+    writeFile(source, file.content);
+    if (file.sparseSize > file.content.size()) {
+        fsys::resize_file(source, file.sparseSize);
+        std::fstream out(source, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(file.sparseSize - file.content.size()));
+        out << file.content;
+    }
+}
+
+void execute(sqlite3* db, const std::string& statement) {
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+    return out << "(" << report.key << ", " << report.item << ", " << report.value << ", "
+               << report.value2 << ")";
+}
+
+std::vector<Report> RunResult::milestones() const {
+    std::vector<Report> kept;
+    std::copy_if(reports.begin(), reports.end(), std::back_inserter(kept),
+                 [](const Report& report) { return report.item != "Progress"; });
+    return kept;
+}
+
+std::vector<Report> RunResult::withItem(const std::string& item) const {
+    std::vector<Report> kept;
+    std::copy_if(reports.begin(), reports.end(), std::back_inserter(kept),
+                 [&](const Report& report) { return report.item == item; });
+    return kept;
+}
+
+std::string readFile(const fsys::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const fsys::path& file, const std::string& content) {
+    fsys::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::map<std::string, std::string> readTree(const fsys::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fsys::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            tree[fsys::relative(entry.path(), root).string()] = readFile(entry.path());
+        }
+    }
+    return tree;
+}
+
+void UnspoolTest::SetUp() {
+    m_work = fs::dataFolder() / "work";
+    m_temp = fs::dataFolder() / "Temp";
+    fsys::create_directories(m_work);
+    m_window = std::make_unique<recorder::testing::BusListener>(kCaller);
+    ASSERT_TRUE(m_window->isOpen());
+    ASSERT_TRUE(recorder::sim::VirtualDrive::create(kDrive, "", ""));
+}
+
+void UnspoolTest::insertDisc(const std::vector<DiscFile>& files, const std::string& label) {
+    const fsys::path sources = m_work / "disc-sources";
+    fsys::remove_all(sources);
+    std::vector<image::TreeEntry> tree;
+    int number = 0;
+    for (const DiscFile& file : files) {
+        if (file.discPath.ends_with('/')) {
+            tree.push_back(
+                {file.discPath.substr(0, file.discPath.size() - 1), {}, true, 0, 1706741999});
+            continue;
+        }
+        const fsys::path source = sources / std::to_string(number++);
+        materialise(file, source);
+        tree.push_back({file.discPath, source, false, fsys::file_size(source), 1706741999});
+    }
+    image::ImageOptions options;
+    options.volumeLabel = label;
+    options.timestamp = 1706741999;
+    auto stream = image::makeImageStream(tree, options);
+    ASSERT_TRUE(stream) << stream.error().message;
+    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    ASSERT_TRUE(drive);
+    streamToFile(**stream, drive->imageFile());
+    const std::uint64_t bytes = fsys::file_size(drive->imageFile());
+    ASSERT_TRUE(drive->update([bytes](recorder::sim::DriveState& state) -> Result<void> {
+        state.trayOpen = false;
+        state.discPresent = true;
+        state.discType = 16;
+        state.blank = false;
+        state.used = bytes;
+        state.capacity = std::max<std::uint64_t>(bytes, 4'700'000'000ull);
+        state.sessionClosed = true;
+        return {};
+    }));
+}
+
+fsys::path UnspoolTest::makeIndex(const std::string& name, const std::vector<FileRow>& rows,
+                                  const std::optional<JobRow>& job) {
+    const fsys::path file = m_work / "index" / name;
+    fsys::create_directories(file.parent_path());
+    fsys::remove(file);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    for (const auto statement : tallyman::kCreateTables) {
+        execute(db, std::string(statement));
+    }
+    int row = 1;
+    for (const FileRow& r : rows) {
+        execute(db,
+                "INSERT INTO FileInfo(row_num, FilePath, FileName, FileType, FileSize, "
+                "DiscIndex, FileDateTime) VALUES (" +
+                    std::to_string(row++) + ", '" + r.folder + "', '" + r.name + "', '', '" +
+                    std::to_string(r.size) + "', " + std::to_string(r.disc) +
+                    ", '2024-01-31 23:59:59')");
+    }
+    if (job) {
+        execute(db,
+                "INSERT INTO JobInfo(JobID, JobName, Comments, DeviceName, DiscType, Copies, "
+                "Discs, DataQty, DataSize, CreateTime) VALUES ('20240131235959-" +
+                    job->jobName + "', '" + job->jobName + "', '', 'sim:writer', 'DVD', 1, 1, " +
+                    std::to_string(job->dataQty) + ", " + std::to_string(job->dataSize) + ", '" +
+                    job->createTime + "')");
+    }
+    sqlite3_close(db);
+    return file;
+}
+
+void UnspoolTest::setFault(const std::string& key, const std::string& value) {
+    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    ASSERT_TRUE(drive);
+    ASSERT_TRUE(drive->setFaults({{key, value}}));
+}
+
+void UnspoolTest::insertBlank() {
+    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    ASSERT_TRUE(drive);
+    ASSERT_TRUE(drive->insertBlank(16, std::nullopt));
+}
+
+void UnspoolTest::emptyTray() {
+    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    ASSERT_TRUE(drive);
+    ASSERT_TRUE(drive->update([](recorder::sim::DriveState& state) -> Result<void> {
+        state.discPresent = false;
+        return {};
+    }));
+}
+
+fsys::path UnspoolTest::writeDescription(const std::vector<std::string>& lines) {
+    const fsys::path file = m_temp / "Restore.txt";
+    fsys::create_directories(m_temp);
+    EXPECT_TRUE(text::writeUtf16LeLines(file, lines));
+    return file;
+}
+
+std::vector<std::string> UnspoolTest::describe(const std::string& mode, const fsys::path& folder,
+                                               const std::string& policy, bool combine,
+                                               const fsys::path& temp) const {
+    std::vector<std::string> lines{"RestoreItem = " + mode};
+    if (mode != "OldPath") {
+        lines.push_back("RestorePath = " + text::escapeLineSafePath(folder.string()));
+    }
+    lines.push_back(std::string("Combine = ") + (combine ? "Yes" : "No"));
+    lines.push_back("TempPath = " +
+                    text::escapeLineSafePath((temp.empty() ? m_temp : temp).string()));
+    lines.push_back("RestoreOption = " + policy);
+    return lines;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{std::string(std::getenv("LODESTACK_PROGRAM_DIR")) + "/" +
+                                   program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    EXPECT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ProgramRun result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        result.console.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+RunResult UnspoolTest::run(const std::vector<std::string>& arguments) {
+    const std::size_t before = m_window->copyData().size();
+    const ProgramRun program = runProgram("unspool", arguments);
+    EXPECT_EQ(program.exitCode, 0);
+    RunResult result;
+    result.console = program.console;
+    const auto all = m_window->copyData();
+    for (std::size_t i = before; i < all.size(); ++i) {
+        const auto& strings = all[i];
+        EXPECT_EQ(strings.size(), 5u);
+        EXPECT_EQ(strings.at(0), "Unspool.exe");
+        result.reports.push_back({strings.at(1), strings.at(2), strings.at(3), strings.at(4)});
+    }
+    return result;
+}
+
+RunResult UnspoolTest::runOn(const std::vector<std::string>& description,
+                             const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{"--caller", kCaller,
+                                       "--source", writeDescription(description).string(),
+                                       "--target", deviceId()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run(arguments);
+}
+
+}  // namespace lodestack::unspool::testing

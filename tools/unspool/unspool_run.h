@@ -1,0 +1,36 @@
+#pragma once
+// One run of unspool on one disc: check the disc, read the restore description,
+// check the destination and (restoring to the old place) the index database, then
+// count, or copy and join, and report each step to the caller.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/unspool/disc/disc_drive.h"
+#include "tools/unspool/free_space.h"
+#include "tools/unspool/reports/unspool_reports.h"
+
+namespace lodestack::unspool {
+
+// Room the destination must have beyond the files themselves.
+inline constexpr std::uint64_t kSpaceReserve = 10 * 1024 * 1024;
+
+using DriveOpener = std::function<std::unique_ptr<DiscDrive>(std::string_view deviceId)>;
+
+struct UnspoolPorts {
+    DriveOpener openDrive;
+    FreeSpace& freeSpace;
+    ReportChannel& channel;
+    Console& console;
+};
+
+// words[0] is the program name. Always returns the tool exit code.
+int runUnspool(const std::vector<std::string>& words, const UnspoolPorts& ports);
+
+// The caller title of the command line, for the report channel.
+std::optional<std::string> callerOf(const std::vector<std::string>& words);
+
+}  // namespace lodestack::unspool

@@ -1,0 +1,42 @@
+#include "traybot/robot/robot_link.h"
+
+#include <charconv>
+#include <optional>
+
+#include "traybot/robot/sim_robot_link.h"
+#include "traybot/robot/usb_robot_link.h"
+
+namespace lodestack::traybot {
+
+namespace {
+
+constexpr std::string_view kUsbPrefix = "usb:";
+
+std::optional<std::uint8_t> parseByte(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value > 255) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<RobotLink>> openRobotLink(std::string_view address) {
+    if (!address.starts_with(kUsbPrefix)) {
+        return openSimRobotLink(std::filesystem::path(address));
+    }
+    const std::string_view numbers = address.substr(kUsbPrefix.size());
+    const auto colon = numbers.find(':');
+    const auto bus = parseByte(numbers.substr(0, colon));
+    const auto device =
+        colon == std::string_view::npos ? std::nullopt : parseByte(numbers.substr(colon + 1));
+    if (!bus || !device) {
+        return makeError("robot link address " + std::string(address) +
+                         " is not usb:<bus>:<device address>");
+    }
+    return openUsbRobotLink(*bus, *device);
+}
+
+}  // namespace lodestack::traybot
