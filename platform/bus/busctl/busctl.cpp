@@ -28,8 +28,9 @@ constexpr const char* kUsage =
     "usage: busctl COMMAND ...\n"
     "  find TITLE                      print the handle of the window titled TITLE\n"
     "  send [--tag N] TITLE STR...     send copy-data with the strings, print the result\n"
-    "  listen TITLE [--count N] [--answer R]\n"
-    "                                  open a window, print every message, answer R (1)\n"
+    "  listen TITLE [--count N] [--answer R] [--oneline]\n"
+    "                                  open a window, print every message, answer R (1);\n"
+    "                                  --oneline prints a message's strings on one line\n"
     "  close TITLE                     ask the window to close, print the result\n"
     "  restore TITLE                   ask the window to restore itself, print the result\n"
     "  devicechange DEVICEID           tell every window that a disc arrived\n";
@@ -79,6 +80,24 @@ std::string printable(std::string_view text) {
         }
     }
     return shown;
+}
+
+// One line per message, strings joined by " | ": easy to follow as reports arrive.
+void printMessageLine(const Message& message) {
+    const auto strings = lodestack::bus::decodeStrings(message.payload);
+    if (!strings) {
+        std::cout << "kind=" << static_cast<std::uint32_t>(message.kind)
+                  << " bytes=" << message.payload.size() << std::endl;
+        return;
+    }
+    // Messages other than copy-data (a device change, say) are told apart by their kind.
+    std::string line = message.kind == lodestack::bus::Kind::CopyData
+                           ? ""
+                           : "kind=" + std::to_string(static_cast<std::uint32_t>(message.kind));
+    for (const auto& text : *strings) {
+        line += (line.empty() ? "" : " | ") + printable(text);
+    }
+    std::cout << line << std::endl;
 }
 
 void printMessage(const Message& message) {
@@ -152,6 +171,7 @@ struct ListenOptions {
     std::string title;
     std::optional<long long> count;
     std::int64_t answer = 1;
+    bool oneLine = false;
 };
 
 std::optional<ListenOptions> parseListen(const Args& args, std::string& problem) {
@@ -159,9 +179,14 @@ std::optional<ListenOptions> parseListen(const Args& args, std::string& problem)
         problem = "listen needs a TITLE";
         return std::nullopt;
     }
-    ListenOptions options{args[0], std::nullopt, 1};
+    ListenOptions options{args[0], std::nullopt, 1, false};
     for (std::size_t i = 1; i < args.size(); i += 2) {
         const std::string& option = args[i];
+        if (option == "--oneline") {
+            options.oneLine = true;
+            --i;  // a flag: no value word follows
+            continue;
+        }
         const bool isCount = option == "--count";
         if (!isCount && option != "--answer") {
             problem = "unknown listen option " + option;
@@ -197,7 +222,7 @@ int listen(const Args& args) {
     std::cout << "listening " << lodestack::bus::formatHandle((*endpoint)->handle()) << std::endl;
     long long received = 0;
     const auto handler = [&](const Message& message) {
-        printMessage(message);
+        options->oneLine ? printMessageLine(message) : printMessage(message);
         ++received;
         return options->answer;
     };

@@ -57,6 +57,17 @@ TEST(Busctl, ListenerPrintsWhatFindSendAndRestoreDeliver) {
     EXPECT_EQ(run("find 'Test Window'").exitCode, 1);
 }
 
+TEST(Busctl, OneLineListenerJoinsTheStringsOfAMessage) {
+    FILE* listener = ::popen((busctl() + " listen 'Line Window' --oneline --count 1").c_str(), "r");
+    char first[64] = {};
+    ASSERT_NE(std::fgets(first, sizeof(first), listener), nullptr);
+
+    EXPECT_EQ(run("send 'Line Window' Kilnwrite.exe Burning Progress 42 ''").output, "1\n");
+
+    EXPECT_EQ(readAll(listener), "Kilnwrite.exe | Burning | Progress | 42 | \n");
+    EXPECT_EQ(::pclose(listener), 0);
+}
+
 TEST(Busctl, BadArgumentsAreRefused) {
     const std::vector<std::pair<const char*, int>> cases = {
         {"", 2},
