@@ -32,6 +32,7 @@ Result<std::unique_ptr<TraybotApp>> TraybotApp::start(std::string ownFileName) {
     }
     app->m_cmdThread = std::make_unique<TCmdThread>(app->m_cycle);
     app->logPlatformInformation();
+    app->startDiscovery();
     return app;
 }
 
@@ -41,7 +42,8 @@ TraybotApp::TraybotApp(std::string ownFileName)
       m_dispatcher(m_unitDispatch, m_queue),
       m_reports(m_windows, m_clock),
       m_cycle(CommandCycleParts{m_queue, m_dispatcher, m_reports, m_windows, m_units,
-                                [this] { requestClose(); }}) {
+                                [this] { requestClose(); }}),
+      m_store(registryFile(), reportFolder()) {
     std::error_code ignored;
     std::filesystem::create_directory(reportFolder(), ignored);
     m_form = std::make_unique<TForm1>(m_grid, [this] { shutdown(); });
@@ -55,6 +57,23 @@ TraybotApp::~TraybotApp() {
     if (m_cmdThread) {
         m_cmdThread->stop();
     }
+    if (m_eventThread) {
+        m_eventThread->stop();
+    }
+    m_workers.stop();
+}
+
+void TraybotApp::startDiscovery() {
+    std::vector<std::unique_ptr<usb::UsbTopology>> topologies;
+    topologies.push_back(usb::makeSystemTopology());
+    topologies.push_back(usb::makeSimulatedTopology(usb::simUsbFolder()));
+    m_topology = usb::combineTopologies(std::move(topologies));
+    m_discoveryPorts = std::make_unique<DiscoveryPorts>(
+        DiscoveryPorts{*m_topology, openRobotLink, *m_trays, m_clock, m_store, m_grid,
+                       [this](std::string_view line) { m_log.write(line); }, m_discoveryTasks});
+    m_eventThread = std::make_unique<TEventThread>(m_units, *m_discoveryPorts,
+                                                   [this] { m_evaluator.evaluateAll(); });
+    m_eventThread->start();
 }
 
 Result<void> TraybotApp::openWindow() {
@@ -103,9 +122,12 @@ void TraybotApp::requestClose() {
     QMetaObject::invokeMethod(m_form.get(), &TForm1::closeForReal, Qt::QueuedConnection);
 }
 
-// Queued commands are dropped without answers; workers still running are not waited for.
+// Queued commands are dropped without answers. Workers end their waits and finish
+// the move at hand first: they still hold commands, units and status files.
 void TraybotApp::shutdown() {
     m_cmdThread->stop();
+    m_eventThread->stop();
+    m_workers.stop();
     blankUnitsAtExit(m_units, registryFile(), reportFolder());
     m_queue.clear();
     m_units.clear();

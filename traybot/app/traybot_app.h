@@ -7,8 +7,11 @@
 
 #include "platform/bus/qt/qt_endpoint.h"
 #include "platform/result.h"
-#include "traybot/app/unwired_unit_dispatch.h"
+#include "traybot/actions/unit_dispatch.h"
 #include "traybot/commands/cmd_thread.h"
+#include "traybot/discovery/event_thread.h"
+#include "traybot/discovery/task_threads.h"
+#include "traybot/evaluation/unit_evaluator.h"
 #include "traybot/log/traybot_log.h"
 #include "traybot/ports/clock.h"
 #include "traybot/reports/report_sender.h"
@@ -30,6 +33,7 @@ private:
     void requestClose();
     void shutdown();
     void logPlatformInformation();
+    void startDiscovery();
 
     std::string m_ownFileName;
     SystemClock m_clock;
@@ -38,13 +42,34 @@ private:
     CommandQueue m_queue;
     StatusGrid m_grid;
     TraybotLog m_log;
-    UnwiredUnitDispatch m_unitDispatch;
+    // The unit actions: their workers, what the workers talk to, and the evaluation
+    // that the event thread runs. The status store only keeps a reference to m_store.
+    std::unique_ptr<TrayOps> m_trays = makeDeviceTrayOps();
+    ChannelUnitRobot m_robot{m_clock};
+    UnitStatusStore m_statusStore{m_store, m_grid};
+    ThreadLauncher m_workers;
+    WorkerPorts m_workerPorts{m_robot,
+                              *m_trays,
+                              m_statusStore,
+                              m_clock,
+                              [this](std::string_view line) { m_log.write(line); },
+                              m_workers};
+    SystemCallerWindows m_callers;
+    ActionDispatch m_unitDispatch{m_workerPorts, m_units, m_callers};
+    UnitEvaluator m_evaluator{m_units, m_workerPorts};
     CommandDispatcher m_dispatcher;
     ReportSender m_reports;
     CommandCycle m_cycle;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<bus::QtEndpoint> m_endpoint;
     std::unique_ptr<TCmdThread> m_cmdThread;
+
+    // Discovery: real USB hubs and simulated units side by side.
+    std::unique_ptr<usb::UsbTopology> m_topology;
+    UnitStore m_store;
+    TaskThreads m_discoveryTasks;
+    std::unique_ptr<DiscoveryPorts> m_discoveryPorts;
+    std::unique_ptr<TEventThread> m_eventThread;
 };
 
 }  // namespace lodestack::traybot

@@ -1,0 +1,40 @@
+#pragma once
+// Small questions the actions ask of a unit record, each answered under its lock.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "traybot/units/autoloader.h"
+#include "traybot/units/model_table.h"
+
+namespace lodestack::traybot {
+
+inline constexpr std::uint16_t kProductPrinterMaster = 0x0935;
+inline constexpr std::uint16_t kProductTwinDrive = 0x0903;
+
+bool isSlave(const TDTXList& unit);
+std::uint8_t kindOf(const TDTXList& unit);
+std::string robotIdOf(const TDTXList& unit);
+std::string statusTextOf(const TDTXList& unit);
+void setStatusText(TDTXList& unit, std::string_view text);
+
+// The units chained to this one that are attached as its slaves, in item order.
+std::vector<std::shared_ptr<TDTXList>> slavesOf(const TDTXList& unit);
+
+// Row `slot` of the product's tray sensor table, when the model has one.
+std::optional<TraySensorRow> traySensorRow(std::uint16_t productId, std::uint8_t slot);
+
+// A present recorder drive whose slot plus `offset` is `number`.
+std::optional<TItemList> findDrive(const TDTXList& unit, unsigned number, unsigned offset);
+// The first present drive in a numbered slot.
+std::optional<TItemList> firstSlottedDrive(const TDTXList& unit);
+std::optional<TItemList> findPrinter(const TDTXList& unit, unsigned slot);
+bool printerFault(const TDTXList& unit, unsigned slot);
+void setPrinterFault(TDTXList& unit, unsigned slot, bool fault);
+void clearPrinterFaults(TDTXList& unit);
+
+}  // namespace lodestack::traybot
