@@ -47,6 +47,7 @@ MainForm::MainForm(MainFormContext context, QWidget* parent)
     m_navigator.preselect(Item::Archive);
     setWindowTitle(kMainCaption);
     openEndpoint();
+    watchMediaEvents();
     connect(&m_context.languageSignals, &LanguageSignals::changed, this, &MainForm::loadItemLabels);
 
     m_deferred.setAction(kDeferredStartup, [this] { startupCleanup(); });
@@ -72,6 +73,21 @@ void MainForm::openEndpoint() {
     }
     m_endpoint = std::move(opened.value());
     m_endpoint->setHandler([this](const bus::Message& message) { return handleMessage(message); });
+}
+
+void MainForm::watchMediaEvents() {
+    auto watcher = drives::openMediaWatcher();
+    if (!watcher) {
+        WriteLog("Media events of real drives are not watched: %s",
+                 watcher.error().message.c_str());
+        return;
+    }
+    feedMediaEvents(std::move(*watcher));
+}
+
+void MainForm::feedMediaEvents(std::unique_ptr<drives::MediaWatcher> watcher) {
+    m_mediaEvents = std::make_unique<MediaEventFeed>(
+        std::move(watcher), [this](const bus::Message& message) { handleMessage(message); });
 }
 
 std::optional<bus::Handle> MainForm::endpointHandle() const {

@@ -13,6 +13,7 @@
 
 #include "app/core/mainwindow/deferred_dialog.h"
 #include "app/core/mainwindow/media_arrival.h"
+#include "app/core/mainwindow/media_event_feed.h"
 #include "app/core/mainwindow/navigator.h"
 #include "platform/bus/bus.h"
 
@@ -78,6 +79,8 @@ public:
 
     void setMediaArrivalCallback(MediaArrivalCallback callback);
     void clearMediaArrivalCallback();
+    // The media events of real drives; at start-up the system's udev monitor.
+    void feedMediaEvents(std::unique_ptr<drives::MediaWatcher> watcher);
 
     // Handles one bus message as the window would a window message.
     std::int64_t handleMessage(const bus::Message& message);
@@ -114,6 +117,7 @@ private:
     void loadItemLabels();
     void showWebPanel();
     void openEndpoint();
+    void watchMediaEvents();
     void housekeepLogs();
     void onTimerTick();
     void startupCleanup();
@@ -126,6 +130,7 @@ private:
     Navigator m_navigator{*this};
     DeferredDialogs m_deferred;
     MediaArrival m_mediaArrival;
+    std::unique_ptr<MediaEventFeed> m_mediaEvents;
     QTimer m_timer;
     bool m_quitNoQuery = false;
     bool m_closeConfirmed = false;

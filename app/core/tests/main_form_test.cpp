@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "app/core/language/language.h"
@@ -32,6 +35,41 @@ void writeFile(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
 }
+
+// Media events as the udev monitor would give them: one device id per line of a pipe.
+class PipeMediaWatcher : public drives::MediaWatcher {
+public:
+    PipeMediaWatcher() {
+        EXPECT_EQ(::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC), 0);
+    }
+    ~PipeMediaWatcher() override {
+        ::close(m_fds[0]);
+        ::close(m_fds[1]);
+    }
+    int fd() const override { return m_fds[0]; }
+    std::vector<std::string> drain() override {
+        std::vector<std::string> ids;
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = ::read(m_fds[0], buffer, sizeof buffer)) > 0) {
+            m_pending.append(buffer, static_cast<std::size_t>(got));
+        }
+        for (auto end = m_pending.find('\n'); end != std::string::npos;
+             end = m_pending.find('\n')) {
+            ids.push_back(m_pending.substr(0, end));
+            m_pending.erase(0, end + 1);
+        }
+        return ids;
+    }
+    void arrive(const std::string& deviceId) const {
+        const std::string line = deviceId + "\n";
+        EXPECT_EQ(::write(m_fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+    std::string m_pending;
+};
 
 class MainFormTest : public testing::Test {
 protected:
@@ -210,6 +248,24 @@ TEST_F(MainFormTest, MessagesReachTheirHandlers) {
     network.payload = bus::encodeStrings({"sim:dvd1"});
     EXPECT_EQ(m_form->handleMessage(network), 1);
     EXPECT_EQ(arrived, std::vector<std::string>{"sim:dvd1"});
+}
+
+TEST_F(MainFormTest, MediaEventsOfRealDrivesReachTheMediaArrivalCallback) {
+    auto watcher = std::make_unique<PipeMediaWatcher>();
+    const PipeMediaWatcher& events = *watcher;
+    m_form->feedMediaEvents(std::move(watcher));
+    std::vector<std::string> arrived;
+    m_form->setMediaArrivalCallback([&](const std::string& drive) { arrived.push_back(drive); });
+
+    events.arrive("/dev/sr1");
+    events.arrive("/dev/sr0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 2; }, 2000));
+    EXPECT_EQ(arrived, (std::vector<std::string>{"/dev/sr1", "/dev/sr0"}));
+
+    m_form->clearMediaArrivalCallback();
+    events.arrive("/dev/sr0");
+    QTest::qWait(50);
+    EXPECT_EQ(arrived.size(), 2u) << "no job waits for a disc";
 }
 
 TEST_F(MainFormTest, ACloseRequestClosesWithoutTheQuery) {

@@ -9,18 +9,18 @@
 
 #include "platform/bus/endpoint_files.h"
 #include "platform/bus/socket_io.h"
-#include "platform/bus/tests/serving_thread.h"
 #include "platform/bus/wire.h"
+#include "tests/support/report_window.h"
 
 namespace lodestack::bus {
 namespace {
 
 using namespace std::string_literals;
-using testing::openEndpoint;
-using testing::ServingThread;
+using test_support::answering;
+using test_support::ReportWindow;
 
 TEST(BusSend, RequestsArriveWholeAndTheHandlersResultComesBack) {
-    ServingThread receiver(openEndpoint("Receiver"), 42);
+    ReportWindow receiver("Receiver", answering(42));
     const std::vector<Message> messages = {
         copyData({"Tallyman.exe", "Burning", "Progress", "57", ""}, 7),
         Message{Kind::Close, 0, 0, {}},
@@ -30,7 +30,7 @@ TEST(BusSend, RequestsArriveWholeAndTheHandlersResultComesBack) {
     for (const auto& message : messages) {
         EXPECT_EQ(send(receiver.handle(), message), 42);
     }
-    const auto received = receiver.received();
+    const auto received = receiver.messages();
     ASSERT_EQ(received.size(), messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
         EXPECT_EQ(received[i].kind, messages[i].kind);
@@ -41,19 +41,19 @@ TEST(BusSend, RequestsArriveWholeAndTheHandlersResultComesBack) {
 }
 
 TEST(BusSend, OversizedPayloadIsNotSent) {
-    ServingThread receiver(openEndpoint("Receiver"), 42);
+    ReportWindow receiver("Receiver", answering(42));
     EXPECT_EQ(
         send(receiver.handle(), Message{Kind::CopyData, 0, 0, std::string(kMaxPayload + 1, 'x')}),
         0);
-    EXPECT_TRUE(receiver.received().empty());
+    EXPECT_TRUE(receiver.messages().empty());
 }
 
 TEST(BusSend, DeviceChangeReachesEveryWindow) {
-    ServingThread first(openEndpoint("First"), 1);
-    ServingThread second(openEndpoint("Second"), 1);
+    ReportWindow first("First", answering(1));
+    ReportWindow second("Second", answering(1));
     broadcastDeviceChange("sim:dvd1");
-    for (ServingThread* receiver : {&first, &second}) {
-        const auto received = receiver->received();
+    for (ReportWindow* receiver : {&first, &second}) {
+        const auto received = receiver->messages();
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].kind, Kind::DeviceChange);
         EXPECT_EQ(received[0].wParam, kDeviceArrival);
@@ -62,11 +62,12 @@ TEST(BusSend, DeviceChangeReachesEveryWindow) {
 }
 
 TEST(BusSend, PeerOfAnotherUserIsRefused) {
-    auto endpoint = openEndpoint("Receiver");
-    endpoint->setAcceptedUidForTesting(::geteuid() + 1);
-    ServingThread receiver(std::move(endpoint), 42);
+    auto endpoint = Endpoint::open("Receiver");
+    ASSERT_TRUE(endpoint);
+    (*endpoint)->setAcceptedUidForTesting(::geteuid() + 1);
+    ReportWindow receiver(std::move(*endpoint), answering(42));
     EXPECT_EQ(send(receiver.handle(), copyData({"Tallyman.exe"})), 0);
-    EXPECT_TRUE(receiver.received().empty());
+    EXPECT_TRUE(receiver.messages().empty());
 }
 
 std::string header(std::uint32_t magic, std::uint32_t kind, std::uint32_t length) {
@@ -95,7 +96,7 @@ std::optional<std::string> exchangeRaw(Handle handle, const std::string& bytes) 
 }
 
 TEST(BusSend, MalformedFramesAreRefusedAndTheReceiverGoesOn) {
-    ServingThread receiver(openEndpoint("Receiver"), 42);
+    ReportWindow receiver("Receiver", answering(42));
     constexpr std::uint32_t kCopyData = 74;
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"nothing at all", ""},
@@ -108,7 +109,7 @@ TEST(BusSend, MalformedFramesAreRefusedAndTheReceiverGoesOn) {
     for (const auto& [name, bytes] : cases) {
         EXPECT_EQ(exchangeRaw(receiver.handle(), bytes), std::nullopt) << name;
     }
-    EXPECT_TRUE(receiver.received().empty());
+    EXPECT_TRUE(receiver.messages().empty());
     EXPECT_EQ(send(receiver.handle(), copyData({"still here"})), 42);
 }
 

@@ -8,13 +8,19 @@
 
 #include "platform/bus/endpoint_files.h"
 #include "platform/bus/socket_io.h"
-#include "platform/bus/tests/serving_thread.h"
+#include "tests/support/report_window.h"
 
 namespace lodestack::bus {
 namespace {
 
+// An endpoint nobody serves; null when it cannot be opened.
+std::unique_ptr<Endpoint> openEndpoint(std::string_view title) {
+    auto endpoint = Endpoint::open(title);
+    return endpoint ? std::move(*endpoint) : nullptr;
+}
+
 TEST(BusLookup, TitleChangeIsSeenByTheNextLookup) {
-    auto endpoint = testing::openEndpoint("Lodestack - Job A");
+    auto endpoint = openEndpoint("Lodestack - Job A");
     ASSERT_NE(endpoint, nullptr);
     EXPECT_EQ(findWindow("Lodestack - Job A"), endpoint->handle());
     EXPECT_EQ(findWindow("Lodestack - Job"), std::nullopt);  // exact match only
@@ -28,7 +34,7 @@ TEST(BusLookup, TitleChangeIsSeenByTheNextLookup) {
 }
 
 TEST(BusLookup, ClosedEndpointLeavesNothingBehind) {
-    auto endpoint = testing::openEndpoint("Short-lived");
+    auto endpoint = openEndpoint("Short-lived");
     const Handle handle = endpoint->handle();
     endpoint.reset();
     EXPECT_FALSE(windowExists(handle));
@@ -64,7 +70,7 @@ TEST(BusLookup, EveryLookupRemovesAStaleWindow) {
 
 TEST(BusLookup, LiveWindowIsFoundPastAStaleOneWithTheSameTitle) {
     plantStaleWindow("Twin");
-    auto endpoint = testing::openEndpoint("Twin");
+    auto endpoint = openEndpoint("Twin");
     EXPECT_EQ(findWindow("Twin"), endpoint->handle());
 }
 
@@ -72,7 +78,7 @@ TEST(BusLookup, DeepRuntimeFolderStillWorks) {
     // Socket names are limited to 107 bytes; the folder path alone exceeds that.
     const auto deep = *runtimeFolder() / std::string(150, 'd');
     ASSERT_EQ(::setenv("LODESTACK_RUNTIME_DIR", deep.c_str(), 1), 0);
-    testing::ServingThread receiver(testing::openEndpoint("Deep"), 9);
+    test_support::ReportWindow receiver("Deep", test_support::answering(9));
     EXPECT_EQ(findWindow("Deep"), receiver.handle());
     EXPECT_EQ(send(receiver.handle(), copyData({"x"})), 9);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// A receiving window for tests: an endpoint served on its own thread that keeps
-// every message it gets, answering each with 1 as the main program does.
+// A receiving window for the virtual drive's tests, which watch device changes.
+// The other suites use tests/support/report_window.h; this one goes once the
+// recorder/sim tests link lodestack_test_support.
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,29 +35,9 @@ public:
 
     bool isOpen() const { return m_endpoint != nullptr; }
 
-    // Runs inside the handling of each copy-data message, while its sender waits.
-    using ReportHook = std::function<void(const std::vector<std::string>&)>;
-    void onCopyData(ReportHook hook) {
-        std::lock_guard lock(m_mutex);
-        m_hook = std::move(hook);
-    }
-
     std::vector<bus::Message> messages() const {
         std::lock_guard lock(m_mutex);
         return m_messages;
-    }
-
-    // The copy-data messages as their string lists (tool reports: sender, key,
-    // item, value, value2).
-    std::vector<std::vector<std::string>> copyData() const {
-        std::vector<std::vector<std::string>> decoded;
-        for (const bus::Message& message : messages()) {
-            if (message.kind == bus::Kind::CopyData) {
-                decoded.push_back(
-                    bus::decodeStrings(message.payload).value_or(std::vector<std::string>{}));
-            }
-        }
-        return decoded;
     }
 
     std::vector<std::string> deviceChanges() const {
@@ -78,10 +58,6 @@ private:
                 [this](const bus::Message& message) -> std::int64_t {
                     std::lock_guard lock(m_mutex);
                     m_messages.push_back(message);
-                    if (m_hook && message.kind == bus::Kind::CopyData) {
-                        m_hook(bus::decodeStrings(message.payload)
-                                   .value_or(std::vector<std::string>{}));
-                    }
                     return 1;
                 },
                 50);
@@ -93,7 +69,6 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<bus::Message> m_messages;
-    ReportHook m_hook;
 };
 
 }  // namespace lodestack::recorder::testing

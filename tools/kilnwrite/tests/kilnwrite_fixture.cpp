@@ -1,14 +1,9 @@
 #include "tools/kilnwrite/tests/kilnwrite_fixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "platform/text/text.h"
+#include "tests/support/program_run.h"
 
 namespace lodestack::kilnwrite::testing {
 
@@ -32,7 +27,7 @@ void KilnwriteTest::SetUp() {
     m_work = fs::dataFolder() / "work";
     m_sources = fs::dataFolder() / "sources";
     fsys::create_directories(m_work);
-    m_window = std::make_unique<recorder::testing::BusListener>(kCaller);
+    m_window = std::make_unique<test_support::ReportWindow>(kCaller);
     ASSERT_TRUE(m_window->isOpen());
     auto drive = recorder::sim::VirtualDrive::create("writer", "", "");
     ASSERT_TRUE(drive);
@@ -68,42 +63,15 @@ recorder::sim::VirtualDrive& KilnwriteTest::driveWithBlank(int discType) {
 }
 
 RunResult KilnwriteTest::run(const std::vector<std::string>& arguments) {
-    const std::string program = std::string(std::getenv("LODESTACK_PROGRAM_DIR")) + "/kilnwrite";
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
-    const std::size_t reportsBefore = m_window->copyData().size();
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
+    const std::size_t reportsBefore = m_window->reports().size();
+    test_support::ProgramRun program = test_support::runProgram("kilnwrite", arguments);
     RunResult result;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        result.console.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto all = m_window->copyData();
+    result.exitCode = program.exitCode;
+    result.console = std::move(program.console);
+    const auto all = m_window->reports();
     for (std::size_t i = reportsBefore; i < all.size(); ++i) {
-        const auto& strings = all[i];
-        EXPECT_GE(strings.size(), 4u);
-        EXPECT_EQ(strings[0], "Kilnwrite.exe");
-        result.reports.push_back({strings.at(1), strings.at(2), strings.at(3)});
+        EXPECT_EQ(all[i].sender, "Kilnwrite.exe");
+        result.reports.push_back({all[i].key, all[i].item, all[i].value});
     }
     return result;
 }

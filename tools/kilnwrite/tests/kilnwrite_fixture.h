@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "recorder/sim/virtual_drive.h"
-#include "recorder/tests/support/bus_listener.h"
+#include "tests/support/report_window.h"
 
 namespace lodestack::kilnwrite::testing {
 
@@ -50,7 +50,7 @@ protected:
     std::filesystem::path m_sources;
     std::filesystem::path m_work;
     std::unique_ptr<recorder::sim::VirtualDrive> m_drive;
-    std::unique_ptr<recorder::testing::BusListener> m_window;
+    std::unique_ptr<test_support::ReportWindow> m_window;
 };
 
 }  // namespace lodestack::kilnwrite::testing

@@ -14,6 +14,7 @@
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "platform/text/text.h"
+#include "tests/support/files.h"
 #include "tools/kilnwrite/tests/kilnwrite_fixture.h"
 
 namespace lodestack::kilnwrite::testing {
@@ -60,14 +61,6 @@ void readFolder(discfs::DiscFileSystem& disc, const std::string& folder, Files& 
         ASSERT_TRUE(got);
         ASSERT_EQ(*got, bytes.size());
         out[path] = bytes;
-    }
-}
-
-void readExtracted(const fsys::path& root, Files& out) {
-    for (const auto& entry : fsys::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            out[fsys::relative(entry.path(), root).string()] = *fs::readFileBytes(entry.path());
-        }
     }
 }
 
@@ -153,7 +146,9 @@ TEST_F(KilnwriteTest, PlannedDiscsReadBackEqualToTheirSources) {
 
         const fsys::path extracted = m_work / ("x" + std::to_string(disc));
         ASSERT_EQ(shell("7z x -y -o" + quoted(extracted) + " " + quoted(image) + " >/dev/null"), 0);
-        readExtracted(extracted, by7z);
+        for (auto& [path, bytes] : test_support::readTree(extracted)) {
+            by7z[path] = std::move(bytes);
+        }
     }
     const std::string rootOnDisc = src.string().substr(1) + "/";
     EXPECT_EQ(rejoined(byDiscfs, rootOnDisc), sources);

@@ -228,10 +228,12 @@ TEST_F(KilnwriteTest, WithoutACallerTheRunIsSilentAndStillWrites) {
 
 TEST_F(KilnwriteTest, SourceThatVanishesWhileWritingFailsTheDisc) {
     driveWithBlank(5);
-    m_window->onCopyData([this](const std::vector<std::string>& report) {
-        if (report.size() > 2 && report[1] == "Burning" && report[2] == "Start") {
+    m_window->answerWith([this](const bus::Message& message, bus::Endpoint&) {
+        const auto report = test_support::decodeReport(message);
+        if (report && report->key == "Burning" && report->item == "Start") {
             std::filesystem::remove(m_sources / "top.dat");
         }
+        return 1;
     });
     const RunResult result = runOn(writeDiscList({"Option=Verify"}));
     EXPECT_EQ(result.last(), (Report{"", "Error", "System"}));

@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/files.h"
 
 namespace lodestack::tallyman {
 namespace {
@@ -42,13 +43,6 @@ protected:
 
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
-    static std::string readAll(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-
     std::string writeSource(std::size_t size) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
@@ -72,7 +66,7 @@ TEST_F(SplitterTest, SegmentsHoldTheSourceBytesInOrder) {
         const std::string segment = path("seg" + std::to_string(i));
         ASSERT_TRUE(splitter.writeSegment(segment, sizes[i]));
         EXPECT_EQ(std::filesystem::file_size(segment), sizes[i]);
-        joined += readAll(segment);
+        joined += test_support::readFile(segment);
     }
     splitter.close();
     EXPECT_EQ(joined, source);
@@ -87,7 +81,7 @@ TEST_F(SplitterTest, ReplacesAnOldSegmentAndNeverFollowsALink) {
     ASSERT_TRUE(splitter.writeSegment(path("seg"), 100));
     EXPECT_FALSE(std::filesystem::is_symlink(path("seg")));
     EXPECT_EQ(std::filesystem::file_size(path("seg")), 100u);
-    EXPECT_EQ(readAll(path("victim")), "keep me");
+    EXPECT_EQ(test_support::readFile(path("victim")), "keep me");
 }
 
 TEST_F(SplitterTest, FailsWhenTheCopyCannotBeCompleted) {

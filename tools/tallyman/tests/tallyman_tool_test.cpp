@@ -1,27 +1,20 @@
 // Runs the built tallyman on real folder trees, with a test window collecting its reports.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <mutex>
-#include <sstream>
-#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/bus/bus.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/report_window.h"
 #include "tools/tallyman/segment_writer.h"
-
-extern char** environ;
+#include "tools/tallyman/tests/sqlite_rows.h"
 
 namespace lodestack::tallyman {
 namespace {
@@ -31,17 +24,8 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 // UTF-16LE with its mark and CR LF after every line, for texts of U+0000..U+FFFF.
 std::string utf16LeFile(const std::vector<std::string>& lines, bool bigEndian = false) {
@@ -75,26 +59,6 @@ std::string utf8File(const std::vector<std::string>& lines, bool mark) {
     return bytes;
 }
 
-std::vector<std::string> query(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    std::vector<std::string> rows;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::string row;
-        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            row +=
-                (column > 0 ? "|" : "") +
-                std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
-        }
-        rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
-}
-
 class TallymanTool : public testing::Test {
 public:
     void SetUp() override {
@@ -104,68 +68,49 @@ public:
         m_src = (m_root / "src").string();
         m_target = (m_root / "target").string();
         m_title = "Archive job " + std::to_string(getpid());
-        auto endpoint = bus::Endpoint::open(m_title);
-        ASSERT_TRUE(endpoint) << endpoint.error().message;
-        m_endpoint = std::move(endpoint.value());
-        m_server = std::thread([this] { serve(); });
+        m_window = std::make_unique<test_support::ReportWindow>(m_title);
+        ASSERT_TRUE(m_window->isOpen());
         setenv("TZ", "JST-9", 1);
     }
 
     void TearDown() override {
-        m_stop = true;
-        if (m_server.joinable()) {
-            m_server.join();
+        // Every report, also of tests that do not look at them, comes from tallyman
+        // and has no key.
+        for (const test_support::ToolReport& report :
+             m_window ? m_window->reports() : std::vector<test_support::ToolReport>{}) {
+            EXPECT_EQ(report.sender, "Tallyman.exe") << report;
+            EXPECT_EQ(report.key, "") << report;
         }
+        m_window.reset();
         fs::remove_all(m_root);
-    }
-
-    void serve() {
-        const bus::Handler collect = [this](const bus::Message& message) -> std::int64_t {
-            const auto fields = bus::decodeStrings(message.payload);
-            if (fields && fields->size() >= 4) {
-                std::lock_guard lock(m_mutex);
-                EXPECT_EQ((*fields)[0], "Tallyman.exe");
-                EXPECT_EQ((*fields)[1], "");
-                m_reports.push_back((*fields)[2] + " " + (*fields)[3]);
-            }
-            return 1;
-        };
-        while (!m_stop) {
-            m_endpoint->serveOne(collect, 50);
-        }
     }
 
     // The exit code as the program returned it (an 8-bit status read as signed).
     int run(std::vector<std::string> args, bool withCaller = true) {
-        const std::string program =
-            (fs::path(std::getenv("LODESTACK_PROGRAM_DIR")) / "tallyman").string();
         if (withCaller) {
             args.insert(args.begin(), {"--caller", m_title});
         }
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        return static_cast<signed char>(WEXITSTATUS(status));
+        const test_support::ProgramRun program = test_support::runProgram("tallyman", args);
+        EXPECT_NE(program.exitCode, -1) << "tallyman ended by a signal";
+        return static_cast<signed char>(program.exitCode);
     }
 
     int plan(const std::string& jobFileBytes, bool withCaller = true) {
         const std::string jobFile = (m_root / "20100506140309-Backup.txt").string();
-        writeBytes(jobFile, jobFileBytes);
+        test_support::writeFile(jobFile, jobFileBytes);
         return run({"--target", m_target, "--source", jobFile}, withCaller);
     }
 
-    std::vector<std::string> reports() {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
+    // "item value" of every report since the last forgetReports().
+    std::vector<std::string> reports() const {
+        const auto all = m_window->reports();
+        std::vector<std::string> texts;
+        for (std::size_t i = m_reportsFrom; i < all.size(); ++i) {
+            texts.push_back(all[i].item + " " + all[i].value);
+        }
+        return texts;
     }
+    void forgetReports() { m_reportsFrom = m_window->reports().size(); }
 
     std::vector<std::string> targetFiles() const {
         std::vector<std::string> names;
@@ -198,18 +143,15 @@ public:
 
     fs::path m_root;
     std::string m_src, m_target, m_title;
-    std::unique_ptr<bus::Endpoint> m_endpoint;
-    std::thread m_server;
-    std::atomic<bool> m_stop = false;
-    std::mutex m_mutex;
-    std::vector<std::string> m_reports;
+    std::unique_ptr<test_support::ReportWindow> m_window;
+    std::size_t m_reportsFrom = 0;
 };
 
 TEST_F(TallymanTool, ArchiveJobGivesDiscListsSegmentsIndexAndReports) {
     const std::string big(40, 'B');
-    writeBytes(m_src + "/docs/a.txt", "0123456789");
-    writeBytes(m_src + "/docs/sub/b.txt", "abcde");
-    writeBytes(m_src + "/big.iso", big.substr(0, 15) + std::string(25, 'C'));
+    writeFile(m_src + "/docs/a.txt", "0123456789");
+    writeFile(m_src + "/docs/sub/b.txt", "abcde");
+    writeFile(m_src + "/big.iso", big.substr(0, 15) + std::string(25, 'C'));
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1273188600, 0}};  // 2010-05-06 23:30 UTC
     utimensat(AT_FDCWD, (m_src + "/docs/a.txt").c_str(), times, 0);
 
@@ -240,10 +182,10 @@ TEST_F(TallymanTool, ArchiveJobGivesDiscListsSegmentsIndexAndReports) {
     disc2.insert(disc2.end(), header.begin(), header.end());
     disc2.insert(disc2.end(), {"DATA=" + dest + "/big.iso.002.end<" + seg2,
                                "DATA=20100506140309-Backup.db<" + db});
-    EXPECT_EQ(readAll(list1), utf16LeFile(disc1));
-    EXPECT_EQ(readAll(list2), utf16LeFile(disc2));
-    EXPECT_EQ(readAll(seg1), big.substr(0, 15));
-    EXPECT_EQ(readAll(seg2), std::string(25, 'C'));
+    EXPECT_EQ(readFile(list1), utf16LeFile(disc1));
+    EXPECT_EQ(readFile(list2), utf16LeFile(disc2));
+    EXPECT_EQ(readFile(seg1), big.substr(0, 15));
+    EXPECT_EQ(readFile(seg2), std::string(25, 'C'));
     EXPECT_THAT(
         query(db,
               "select row_num, FilePath, FileName, FileType, FileSize, DiscIndex "
@@ -257,7 +199,7 @@ TEST_F(TallymanTool, ArchiveJobGivesDiscListsSegmentsIndexAndReports) {
 }
 
 TEST_F(TallymanTool, EveryInputEncodingReadsToTheSamePlan) {
-    writeBytes(m_src + "/Ünïcode €.txt", "x");
+    writeFile(m_src + "/Ünïcode €.txt", "x");
     const std::vector<std::string> lines = jobLines("4700372992", false, {m_src});
     const std::vector<std::pair<const char*, std::string>> encodings = {
         {"UTF-16LE", utf16LeFile(lines)},
@@ -269,7 +211,7 @@ TEST_F(TallymanTool, EveryInputEncodingReadsToTheSamePlan) {
     for (const auto& [name, bytes] : encodings) {
         SCOPED_TRACE(name);
         EXPECT_EQ(plan(bytes), 1);
-        const std::string list = readAll(m_target + "/20100506140309-Backup001.txt");
+        const std::string list = readFile(m_target + "/20100506140309-Backup001.txt");
         EXPECT_NE(list.find(utf16LeFile({"Ünïcode €.txt"}).substr(2, 26)), std::string::npos);
         if (firstList.empty()) {
             firstList = list;
@@ -287,8 +229,8 @@ struct ExitCase {
 };
 
 TEST_F(TallymanTool, ExitCodesAndWhatIsLeftInTheTarget) {
-    writeBytes(m_src + "/f/small.txt", "12345");
-    writeBytes(m_src + "/f/large.bin", std::string(50, 'L'));
+    writeFile(m_src + "/f/small.txt", "12345");
+    writeFile(m_src + "/f/large.bin", std::string(50, 'L'));
     const std::string small = "ArchivePath = " + m_src + "/f/small.txt";
     const std::string large = "ArchivePath = " + m_src + "/f/large.bin";
     const std::vector<ExitCase> cases = {
@@ -329,10 +271,7 @@ TEST_F(TallymanTool, ExitCodesAndWhatIsLeftInTheTarget) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_target);
         fs::create_directories(m_target);
-        {
-            std::lock_guard lock(m_mutex);
-            m_reports.clear();
-        }
+        forgetReports();
         if (c.prepare) {
             c.prepare(*this);
         }
@@ -344,8 +283,8 @@ TEST_F(TallymanTool, ExitCodesAndWhatIsLeftInTheTarget) {
 }
 
 TEST_F(TallymanTool, MissingInputGivesOnlyTheEndReport) {
-    writeBytes(m_src + "/job.txt",
-               utf16LeFile({"DiscTitle = X", "DiscSize = 9", "ArchivePath = " + m_src}));
+    writeFile(m_src + "/job.txt",
+              utf16LeFile({"DiscTitle = X", "DiscSize = 9", "ArchivePath = " + m_src}));
     EXPECT_EQ(run({"--target", m_target, "--source", m_src + "/none.txt"}), 0);
     EXPECT_EQ(run({"--target", m_target + "/none", "--source", m_src + "/job.txt"}), 0);
     EXPECT_EQ(run({"--source", m_src + "/job.txt"}), 0);
@@ -354,7 +293,7 @@ TEST_F(TallymanTool, MissingInputGivesOnlyTheEndReport) {
 }
 
 TEST_F(TallymanTool, FailedSplitReportsTheSourceBeforeEnd) {
-    writeBytes(m_src + "/large.bin", std::string(50, 'L'));
+    writeFile(m_src + "/large.bin", std::string(50, 'L'));
     const std::string hash = hashText(sourceHash(m_src + "/large.bin"));
     fs::create_directory(m_target + "/large.bin." + hash + ".002");
     EXPECT_EQ(plan(utf16LeFile({"DiscTitle = X", "DiscSize = 20", "SplitFile = YES",
@@ -368,7 +307,7 @@ TEST_F(TallymanTool, FailedSplitReportsTheSourceBeforeEnd) {
 }
 
 TEST_F(TallymanTool, WithoutCallerThePlanIsMadeSilently) {
-    writeBytes(m_src + "/a", "1");
+    writeFile(m_src + "/a", "1");
     EXPECT_EQ(
         plan(utf16LeFile({"DiscTitle = X", "DiscSize = 10", "ArchivePath = " + m_src}), false), 1);
     EXPECT_THAT(targetFiles(), ElementsAre("X001.txt"));

@@ -1,14 +1,49 @@
 #include "tools/unspool/disc/disc_drive.h"
 
-#include "discfs/device/device_opener.h"
+#include "platform/drives/drive_ops.h"
 
 namespace lodestack::unspool {
 
-std::unique_ptr<DiscDrive> openDiscDrive(std::string_view deviceId) {
-    if (deviceId.starts_with(discfs::kSimDevicePrefix)) {
-        return openSimDiscDrive(deviceId);
+namespace {
+
+class SystemDiscDrive final : public DiscDrive {
+public:
+    SystemDiscDrive(std::unique_ptr<drives::DriveOps> ops, std::string deviceId)
+        : m_ops(std::move(ops)), m_deviceId(std::move(deviceId)) {}
+
+    bool mediumPresent() override { return m_ops->mediumPresent(m_deviceId); }
+
+    // A virtual drive's image stays readable with its tray open, so the medium is
+    // asked for first.
+    Result<std::unique_ptr<discfs::DiscFileSystem>> openDisc() override {
+        if (!mediumPresent()) {
+            return makeError(m_deviceId + " holds no disc");
+        }
+        return discfs::openDisc(m_deviceId);
     }
-    return openRealDiscDrive(deviceId);
+
+    void lockMedium(bool locked) override {
+        if (!locked) {
+            m_lock.reset();
+        } else if (auto lock = m_ops->lockMedium(m_deviceId)) {
+            m_lock = std::move(*lock);
+        }
+    }
+
+private:
+    std::unique_ptr<drives::DriveOps> m_ops;
+    std::string m_deviceId;
+    std::unique_ptr<drives::MediumLock> m_lock;
+};
+
+}  // namespace
+
+std::unique_ptr<DiscDrive> openDiscDrive(std::string_view deviceId) {
+    auto ops = drives::makeDriveOps();
+    if (!ops->isOpticalDrive(deviceId)) {
+        return nullptr;
+    }
+    return std::make_unique<SystemDiscDrive>(std::move(ops), std::string(deviceId));
 }
 
 }  // namespace lodestack::unspool

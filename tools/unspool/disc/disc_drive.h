@@ -1,7 +1,8 @@
 #pragma once
 // The drive unspool reads from, as a small port: whether a medium is in it, its
-// disc's file system, and holding the medium in while files are copied. Real
-// drives and virtual drives stand behind it; tests may put anything there.
+// disc's file system, and holding the medium in while files are copied. The
+// system's drives (platform/drives: real and virtual) stand behind it; tests may
+// put anything there.
 
 #include <memory>
 #include <string>
@@ -22,12 +23,8 @@ public:
 };
 
 // The drive named by a device id ("/dev/srN" or "sim:<name>"), or null when the id
-// names no CD-ROM type drive.
+// names no optical drive.
 std::unique_ptr<DiscDrive> openDiscDrive(std::string_view deviceId);
-
-// The two backends, for the factory above.
-std::unique_ptr<DiscDrive> openSimDiscDrive(std::string_view deviceId);
-std::unique_ptr<DiscDrive> openRealDiscDrive(std::string_view deviceId);
 
 // Lets discfs meet the stalled and unreadable ranges declared in a virtual drive's
 // drive.ini. Installed once per process before a virtual disc is read.

@@ -2,13 +2,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/fs/folders.h"
 #include "platform/text/text.h"
@@ -86,33 +83,11 @@ std::vector<Report> RunResult::withItem(const std::string& item) const {
     return kept;
 }
 
-std::string readFile(const fsys::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fsys::path& file, const std::string& content) {
-    fsys::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::map<std::string, std::string> readTree(const fsys::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fsys::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            tree[fsys::relative(entry.path(), root).string()] = readFile(entry.path());
-        }
-    }
-    return tree;
-}
-
 void UnspoolTest::SetUp() {
     m_work = fs::dataFolder() / "work";
     m_temp = fs::dataFolder() / "Temp";
     fsys::create_directories(m_work);
-    m_window = std::make_unique<recorder::testing::BusListener>(kCaller);
+    m_window = std::make_unique<test_support::ReportWindow>(kCaller);
     ASSERT_TRUE(m_window->isOpen());
     ASSERT_TRUE(recorder::sim::VirtualDrive::create(kDrive, "", ""));
 }
@@ -226,50 +201,16 @@ std::vector<std::string> UnspoolTest::describe(const std::string& mode, const fs
     return lines;
 }
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> words{std::string(std::getenv("LODESTACK_PROGRAM_DIR")) + "/" +
-                                   program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    ProgramRun result;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        result.console.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 RunResult UnspoolTest::run(const std::vector<std::string>& arguments) {
-    const std::size_t before = m_window->copyData().size();
+    const std::size_t before = m_window->reports().size();
     const ProgramRun program = runProgram("unspool", arguments);
     EXPECT_EQ(program.exitCode, 0);
     RunResult result;
     result.console = program.console;
-    const auto all = m_window->copyData();
+    const auto all = m_window->reports();
     for (std::size_t i = before; i < all.size(); ++i) {
-        const auto& strings = all[i];
-        EXPECT_EQ(strings.size(), 5u);
-        EXPECT_EQ(strings.at(0), "Unspool.exe");
-        result.reports.push_back({strings.at(1), strings.at(2), strings.at(3), strings.at(4)});
+        EXPECT_EQ(all[i].sender, "Unspool.exe");
+        result.reports.push_back({all[i].key, all[i].item, all[i].value, all[i].value2});
     }
     return result;
 }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "recorder/tests/support/bus_listener.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/report_window.h"
 
 namespace lodestack::unspool::testing {
 
@@ -88,19 +90,13 @@ public:
 
     std::filesystem::path m_work;  // the test's own folder
     std::filesystem::path m_temp;  // the temporary folder of the restore description
-    std::unique_ptr<recorder::testing::BusListener> m_window;
+    std::unique_ptr<test_support::ReportWindow> m_window;
 };
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string console;
-};
-// Runs a program of the program folder and waits for it.
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
-
-std::string readFile(const std::filesystem::path& file);
-void writeFile(const std::filesystem::path& file, const std::string& content);
-// Every regular file below root as "a/b" -> content.
-std::map<std::string, std::string> readTree(const std::filesystem::path& root);
+using test_support::ProgramRun;
+using test_support::readFile;
+using test_support::readTree;
+using test_support::runProgram;
+using test_support::writeFile;
 
 }  // namespace lodestack::unspool::testing

@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "discfs/device/read_faults.h"
 #include "recorder/sim/drive_ini.h"
 #include "recorder/sim/virtual_drive.h"
@@ -9,32 +7,6 @@ namespace lodestack::unspool {
 namespace {
 
 namespace sim = recorder::sim;
-
-// drive.ini is read afresh at every question: simdrive may open the tray meanwhile.
-class SimDiscDrive : public DiscDrive {
-public:
-    SimDiscDrive(sim::VirtualDrive drive, std::string deviceId)
-        : m_drive(std::move(drive)), m_deviceId(std::move(deviceId)) {}
-
-    bool mediumPresent() override {
-        const auto state = m_drive.load();
-        return state && state->discPresent && !state->trayOpen;
-    }
-
-    Result<std::unique_ptr<discfs::DiscFileSystem>> openDisc() override {
-        if (!mediumPresent()) {
-            return makeError(m_deviceId + " holds no disc");
-        }
-        return discfs::openDisc(m_deviceId);
-    }
-
-    // A virtual tray cannot be pulled open by hand, so there is nothing to hold.
-    void lockMedium(bool) override {}
-
-private:
-    sim::VirtualDrive m_drive;
-    std::string m_deviceId;
-};
 
 std::vector<discfs::FaultRange> faultRanges(const std::vector<sim::ByteRange>& ranges,
                                             discfs::ReadFaultAnswer answer) {
@@ -62,14 +34,6 @@ std::shared_ptr<const discfs::ReadFaults> readFaultsOf(const std::filesystem::pa
 }
 
 }  // namespace
-
-std::unique_ptr<DiscDrive> openSimDiscDrive(std::string_view deviceId) {
-    auto drive = sim::VirtualDrive::openDevice(deviceId);
-    if (!drive) {
-        return nullptr;
-    }
-    return std::make_unique<SimDiscDrive>(std::move(*drive), std::string(deviceId));
-}
 
 void installSimReadFaults() {
     discfs::setSimReadFaultLoader(readFaultsOf);

@@ -1,0 +1,17 @@
+#pragma once
+// Whole files as bytes, for setting up and checking folder trees in tests.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace lodestack::test_support {
+
+// Empty when the file cannot be read.
+std::string readFile(const std::filesystem::path& file);
+// Creates the parent folders; replaces what was there.
+void writeFile(const std::filesystem::path& file, const std::string& content);
+// Every regular file below root as "a/b" -> content.
+std::map<std::string, std::string> readTree(const std::filesystem::path& root);
+
+}  // namespace lodestack::test_support
