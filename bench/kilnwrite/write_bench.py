@@ -9,6 +9,7 @@ Usage: write_bench.py [--bin build/bin] [--large-mib 512] [--large-files 2]
 Goal: writing at >= 90% of cat's speed, verification at >= 90% of reading the image.
 """
 import argparse
+import functools
 import os
 import shutil
 import statistics
@@ -20,9 +21,15 @@ import time
 GOAL = 0.90
 
 
+@functools.lru_cache(maxsize=None)
+def pattern_block(phase):
+    """1 MiB of the repeating pattern; only seed * 131 mod 251 tells blocks apart."""
+    return bytes((phase + i) % 251 for i in range(1 << 20))
+
+
 def write_file(path, size, seed):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    block = bytes((seed * 131 + i) % 251 for i in range(1 << 20))
+    block = pattern_block(seed * 131 % 251)
     with open(path, "wb") as out:
         left = size
         while left > 0:

@@ -32,13 +32,31 @@ bool needsLineSafeEscape(unsigned char byte) {
     return byte == '%' || byte == '<' || byte < 0x20 || byte == 0x7F;
 }
 
+// The end of the ASCII run from pos that the caller's rule keeps as it stands.
+template <class EscapeByte>
+std::size_t plainRunEnd(std::string_view raw, std::size_t pos, EscapeByte escapeByte) {
+    for (; pos < raw.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(raw[pos]);
+        if (byte >= 0x80 || escapeByte(byte)) {
+            break;
+        }
+    }
+    return pos;
+}
+
 // Copies valid UTF-8 sequences, escaping invalid bytes and the single bytes that
-// the caller's rule names.
+// the caller's rule names. Plain ASCII runs, nearly every real name, go in one piece.
 template <class EscapeByte>
 std::string escapeBytes(std::string_view raw, EscapeByte escapeByte) {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t pos = 0; pos < raw.size();) {
+        const std::size_t plainEnd = plainRunEnd(raw, pos, escapeByte);
+        out.append(raw.substr(pos, plainEnd - pos));
+        pos = plainEnd;
+        if (pos == raw.size()) {
+            break;
+        }
         const auto step = detail::decodeUtf8At(raw, pos);
         const auto byte = static_cast<unsigned char>(raw[pos]);
         if (!step.valid || (step.length == 1 && escapeByte(byte))) {

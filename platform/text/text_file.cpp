@@ -44,6 +44,15 @@ bool isControlOrSpace(char c) {
     return static_cast<unsigned char>(c) < 33;
 }
 
+void appendUtf16Le(std::string& bytes, std::u16string_view units) {
+    std::size_t at = bytes.size();
+    bytes.resize(at + 2 * units.size());
+    for (const char16_t unit : units) {
+        bytes[at++] = static_cast<char>(unit & 0xFF);
+        bytes[at++] = static_cast<char>(unit >> 8);
+    }
+}
+
 }  // namespace
 
 Encoding detectEncoding(std::string_view firstBytes) {
@@ -128,16 +137,15 @@ std::optional<std::pair<std::string, std::string>> splitKeyValue(std::string_vie
 
 std::string encodeUtf16LeLines(const std::vector<std::string>& lines) {
     std::string bytes(kMarkUtf16LE);
-    const auto appendUnit = [&bytes](char16_t unit) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    };
+    // Exact for ASCII lines; a list of many thousand lines then grows only once.
+    std::size_t expected = bytes.size();
     for (const auto& line : lines) {
-        for (const char16_t unit : utf8ToUtf16(line)) {
-            appendUnit(unit);
-        }
-        appendUnit(u'\r');
-        appendUnit(u'\n');
+        expected += 2 * (line.size() + 2);
+    }
+    bytes.reserve(expected);
+    for (const auto& line : lines) {
+        appendUtf16Le(bytes, utf8ToUtf16(line));
+        appendUtf16Le(bytes, u"\r\n");
     }
     return bytes;
 }

@@ -101,19 +101,28 @@ bool isValidUtf8(std::string_view bytes) {
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+    // Every byte gives at most one unit (a 4-byte sequence gives two), so the units
+    // are written in place and the string is cut to length once.
+    std::u16string out(utf8.size(), u'\0');
+    std::size_t used = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[pos]);
+        if (byte < 0x80) {
+            out[used++] = byte;
+            ++pos;
+            continue;
+        }
         const auto step = detail::decodeUtf8At(utf8, pos);
         pos += step.length;
         if (step.codePoint >= 0x10000) {
             const char32_t offset = step.codePoint - 0x10000;
-            out += static_cast<char16_t>(0xD800 | (offset >> 10));
-            out += static_cast<char16_t>(0xDC00 | (offset & 0x3FF));
+            out[used++] = static_cast<char16_t>(0xD800 | (offset >> 10));
+            out[used++] = static_cast<char16_t>(0xDC00 | (offset & 0x3FF));
         } else {
-            out += static_cast<char16_t>(step.codePoint);
+            out[used++] = static_cast<char16_t>(step.codePoint);
         }
     }
+    out.resize(used);
     return out;
 }
 

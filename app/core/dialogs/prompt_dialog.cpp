@@ -23,17 +23,17 @@ std::string_view controlName(std::string_view key) {
 
 }  // namespace
 
-PromptDialog::PromptDialog(const PromptSpec& spec, const Language& language, QWidget* parent)
-    : QDialog(parent), m_spec(spec), m_language(language) {
-    setObjectName(qs(spec.name));
+PromptDialog::PromptDialog(const PromptSpec& prompt, const Language& language, QWidget* parent)
+    : QDialog(parent), m_prompt(prompt), m_language(language) {
+    setObjectName(qs(prompt.name));
     setModal(true);
     m_text = new QLabel(this);
-    m_text->setObjectName(qs(controlName(spec.textKey)));
+    m_text->setObjectName(qs(controlName(prompt.textKey)));
     m_text->setWordWrap(true);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
-    const auto fixed = closeBoxButton(spec.name);
-    for (const auto& entry : spec.buttons) {
+    const auto fixed = closeBoxButton(prompt.name);
+    for (const auto& entry : prompt.buttons) {
         if (entry.name.empty()) {
             continue;
         }
@@ -69,12 +69,12 @@ DialogAnswer PromptDialog::ask(const std::vector<std::string>& textArguments) {
 }
 
 void PromptDialog::loadTexts(const std::vector<std::string>& textArguments) {
-    setWindowTitle(QString::fromStdString(m_language.text(m_spec.captionKey)));
-    const std::string text = m_language.text(m_spec.textKey);
+    setWindowTitle(QString::fromStdString(m_language.text(m_prompt.captionKey)));
+    const std::string text = m_language.text(m_prompt.textKey);
     m_text->setText(QString::fromStdString(
         textArguments.empty() ? text : fillPlaceholders(text, textArguments)));
     std::size_t index = 0;
-    for (const auto& entry : m_spec.buttons) {
+    for (const auto& entry : m_prompt.buttons) {
         if (!entry.name.empty()) {
             m_buttons[index++]->setText(QString::fromStdString(m_language.text(entry.captionKey)));
         }

@@ -39,7 +39,7 @@ inline constexpr PromptSpec kQuitSetPrompt{
 class PromptDialog : public QDialog {
     Q_OBJECT
 public:
-    PromptDialog(const PromptSpec& spec, const Language& language, QWidget* parent = nullptr);
+    PromptDialog(const PromptSpec& prompt, const Language& language, QWidget* parent = nullptr);
 
     // Loads the texts afresh, fills the text's placeholders and shows the dialog modally.
     DialogAnswer ask(const std::vector<std::string>& textArguments = {});
@@ -55,7 +55,7 @@ private:
     void loadTexts(const std::vector<std::string>& textArguments);
     void finish(DialogAnswer answer);
 
-    const PromptSpec m_spec;  // string views into static tables
+    const PromptSpec m_prompt;  // string views into static tables
     const Language& m_language;
     QLabel* m_text = nullptr;
     std::vector<QAbstractButton*> m_buttons;

@@ -23,8 +23,8 @@ constexpr std::array<std::string_view, 3> kFileSettingNames{"OverWrite", "Change
                                                             "NoCopyFile"};
 
 std::int64_t readInteger(const std::filesystem::path& file, std::string_view key) {
-    const IntegerKey* spec = findIntegerKey(key);
-    return ini::readInt(file, spec->section, spec->key, spec->defaultValue);
+    const IntegerKey* integerKey = findIntegerKey(key);
+    return ini::readInt(file, integerKey->section, integerKey->key, integerKey->defaultValue);
 }
 
 std::filesystem::path readFolder(const std::filesystem::path& file, std::string_view section,

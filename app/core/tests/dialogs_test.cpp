@@ -56,14 +56,14 @@ TEST_F(DialogsTest, APromptIsBuiltFromItsKeysAndFillsItsText) {
 
 TEST_F(DialogsTest, CloseBoxAndEscapePressTheDialogsFixedButton) {
     const struct {
-        const PromptSpec* spec;
+        const PromptSpec* prompt;
         DialogAnswer expected;
     } cases[] = {{&kWarnInsertDisc, DialogAnswer::Cancel},
                  {&kDetectIndexFound, DialogAnswer::Retry},
                  {&kQuitSetPrompt, DialogAnswer::No}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.spec->name));
-        PromptDialog dialog(*c.spec, m_language);
+        SCOPED_TRACE(std::string(c.prompt->name));
+        PromptDialog dialog(*c.prompt, m_language);
         onNextModal([](QDialog* shown) { shown->close(); });
         EXPECT_EQ(dialog.ask(), c.expected);
         onNextModal([](QDialog* shown) { QTest::keyClick(shown, Qt::Key_Escape); });

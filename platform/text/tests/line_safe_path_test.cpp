@@ -72,6 +72,8 @@ TEST(LineSafePath, DecodingKeepsWhatIsNotAnEscape) {
 TEST(LineSafePath, DiscNamesEscapeOnlyInvalidUtf8) {
     EXPECT_EQ(escapeInvalidUtf8("100% <caf\xE9>\n\xC3\xA9"), "100% <caf%E9>\n\xC3\xA9");
     EXPECT_EQ(escapeInvalidUtf8("\xED\xA0\x80"), "%ED%A0%80");
+    EXPECT_EQ(escapeInvalidUtf8(""), "");
+    EXPECT_EQ(escapeInvalidUtf8("\xC3\xA9plain\xE9"), "\xC3\xA9plain%E9");
 }
 
 }  // namespace

@@ -43,6 +43,30 @@ TEST(Utf, ConversionsRoundTripAndReplaceWhatCannotBeDecoded) {
     EXPECT_EQ(utf16ToUtf8(loneLow), "\xEF\xBF\xBD");
 }
 
+// ASCII runs take a shortcut; the cases put them next to every other kind of input.
+TEST(Utf, Utf8ToUtf16AroundAsciiRuns) {
+    const struct {
+        std::string_view utf8;
+        std::u16string_view utf16;
+    } cases[] = {
+        {"", u""},
+        {"plain", u"plain"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", u"\U0001F600\U0001F600"},
+        {"ab\xC3\xA9"
+         "cd\xE2\x82\xAC"
+         "ef",
+         u"ab\u00E9cd\u20ACef"},
+        {"abc\xFF", u"abc\uFFFD"},
+        {"\x80\x80"
+         "abc\xC3",
+         u"\uFFFD\uFFFDabc\uFFFD"},
+        {std::string_view("a\0b", 3), std::u16string_view(u"a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8ToUtf16(c.utf8), c.utf16) << testing::PrintToString(c.utf8);
+    }
+}
+
 TEST(Utf, CaseInsensitiveComparison) {
     const struct {
         std::string_view a;
