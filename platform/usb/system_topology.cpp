@@ -7,9 +7,9 @@
 #include <charconv>
 #include <map>
 
+#include "platform/drives/drive_probe.h"
 #include "platform/usb/event_tracker.h"
 #include "platform/usb/sysfs_text.h"
-#include "platform/usb/udev_properties.h"
 #include "platform/usb/usb_topology.h"
 
 namespace lodestack::usb {
@@ -55,6 +55,12 @@ bool isBelow(const fsys::path& child, const fsys::path& parent) {
     return inner.starts_with(outer);
 }
 
+// udev describes only the real /sys; a test's fake tree is read as plain sysfs.
+drives::SystemView systemViewOf(const fsys::path& sysRoot) {
+    const auto current = drives::SystemView::current();
+    return sysRoot == current.sysRoot ? current : drives::SystemView{sysRoot};
+}
+
 std::string realPath(const fsys::path& path) {
     std::error_code ec;
     const fsys::path real = fsys::canonical(path, ec);
@@ -63,7 +69,8 @@ std::string realPath(const fsys::path& path) {
 
 class SystemTopology final : public UsbTopology {
 public:
-    explicit SystemTopology(fsys::path root) : m_root(std::move(root)), m_udev(m_root) {}
+    explicit SystemTopology(fsys::path root)
+        : m_root(std::move(root)), m_drives(drives::makeDriveProbe(systemViewOf(m_root))) {}
 
     std::vector<UsbHub> hubs() override {
         m_hubNames.clear();
@@ -163,8 +170,8 @@ private:
             if (!name.starts_with("sr") || !isBelow(realPath(entry.path()), usbDevice)) {
                 continue;
             }
-            if (auto drive = m_udev.opticalDrive(name)) {
-                return DeviceClass{DeviceClass::Type::Drive, "/dev/" + name, *drive, ""};
+            if (auto drive = m_drives->probe(name)) {
+                return DeviceClass{DeviceClass::Type::Drive, "/dev/" + name, drive->caption, ""};
             }
         }
         return std::nullopt;
@@ -183,7 +190,7 @@ private:
     }
 
     fsys::path m_root;
-    UdevProperties m_udev;
+    std::unique_ptr<drives::DriveProbe> m_drives;
     std::map<std::string, std::string> m_hubNames;  // hub path -> entry name
     EventTracker m_events;
 };

@@ -68,6 +68,7 @@ void ReportWindow::serve() {
             m_messages.push_back(message);
             answer = m_answer;
         }
+        m_arrived.notify_all();
         // Outside the lock, so an answer may look at what the window received.
         return answer(message, *m_endpoint);
     };
@@ -78,6 +79,13 @@ void ReportWindow::serve() {
 
 std::vector<bus::Message> ReportWindow::messages() const {
     std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+std::vector<bus::Message> ReportWindow::waitForMessages(std::size_t count,
+                                                        std::chrono::milliseconds limit) const {
+    std::unique_lock lock(m_mutex);
+    m_arrived.wait_for(lock, limit, [&] { return m_messages.size() >= count; });
     return m_messages;
 }
 

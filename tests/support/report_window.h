@@ -4,6 +4,8 @@
 // the test says otherwise.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +50,10 @@ public:
     void answerWith(Answer answer);
 
     std::vector<bus::Message> messages() const;
+    // The messages so far, once at least `count` arrived or `limit` ran out: for
+    // programs that report while they go on running.
+    std::vector<bus::Message> waitForMessages(std::size_t count,
+                                              std::chrono::milliseconds limit) const;
     // The copy-data messages as their strings; an undecodable one as none.
     std::vector<std::vector<std::string>> copyData() const;
     // The copy-data messages as tool reports; one that is not five strings fails
@@ -62,6 +68,7 @@ private:
     std::unique_ptr<bus::Endpoint> m_endpoint;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_arrived;
     std::vector<bus::Message> m_messages;
     Answer m_answer;
     std::thread m_thread;

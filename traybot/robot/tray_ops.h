@@ -11,12 +11,12 @@ namespace lodestack::traybot {
 class TrayOps {
 public:
     virtual ~TrayOps() = default;
-    // True when the drive took the request; a drive that does not exist gives false.
+    // True when the drive took the request; an id that names no optical drive gives false.
     virtual bool openTray(std::string_view deviceId) = 0;
     virtual bool closeTray(std::string_view deviceId) = 0;
 };
 
-// Real drives through the kernel's CD-ROM calls, "sim:" drives through their folder.
+// Over platform/drives, which refuses ids that name no optical drive.
 std::unique_ptr<TrayOps> makeDeviceTrayOps();
 
 }  // namespace lodestack::traybot

@@ -1,16 +1,14 @@
 #pragma once
-// A window of our own on the bus that collects the copy-data messages it gets, as
-// a caller of traybot would, served on a thread of its own.
+// A caller of traybot on the bus: a window that keeps what traybot answers, each
+// answer as the strings it carries (two for an autoloader report) and its tag.
 
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <cstdint>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
-#include "platform/bus/bus.h"
+#include "tests/support/report_window.h"
 
 namespace lodestack::traybot::testing {
 
@@ -21,25 +19,16 @@ struct CaughtReport {
 
 class ReportCatcher {
 public:
-    explicit ReportCatcher(std::string_view title);
-    ~ReportCatcher();
+    explicit ReportCatcher(std::string_view title) : m_window(title) {}
 
-    bus::Handle handle() const { return m_endpoint->handle(); }
-    std::string handleText() const { return bus::formatHandle(handle()); }
+    std::string handleText() const { return bus::formatHandle(m_window.handle()); }
 
     // The reports so far, once at least `count` arrived or the time ran out.
     std::vector<CaughtReport> waitFor(std::size_t count,
                                       std::chrono::seconds limit = std::chrono::seconds(10));
 
 private:
-    void serve();
-
-    std::unique_ptr<bus::Endpoint> m_endpoint;
-    std::mutex m_lock;
-    std::condition_variable m_arrived;
-    std::vector<CaughtReport> m_reports;
-    bool m_stopping = false;
-    std::thread m_thread;
+    test_support::ReportWindow m_window;
 };
 
 }  // namespace lodestack::traybot::testing

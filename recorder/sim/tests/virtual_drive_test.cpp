@@ -6,7 +6,7 @@
 
 #include "platform/fs/file_io.h"
 #include "recorder/disc_types.h"
-#include "recorder/tests/support/bus_listener.h"
+#include "tests/support/report_window.h"
 
 namespace lodestack::recorder::sim {
 namespace {
@@ -98,15 +98,15 @@ TEST(VirtualDrive, WrittenDiscGoesInAndComesOutAsTheSameBytes) {
 }
 
 TEST(VirtualDrive, ClosingTheTrayOnADiscTellsEveryWindow) {
-    testing::BusListener listener("device watch");
-    ASSERT_TRUE(listener.isOpen());
+    test_support::ReportWindow window("device watch");
+    ASSERT_TRUE(window.isOpen());
     VirtualDrive drive = makeDrive("d");
     ASSERT_TRUE(drive.closeTray());  // empty: nothing arrives
     ASSERT_TRUE(drive.insertBlank(5, std::nullopt));
     ASSERT_TRUE(drive.openTray());
     ASSERT_TRUE(drive.closeTray());
     ASSERT_TRUE(drive.closeTray());  // already closed: no new arrival
-    EXPECT_EQ(listener.deviceChanges(), (std::vector<std::string>{"sim:d", "sim:d"}));
+    EXPECT_EQ(window.deviceChanges(), (std::vector<std::string>{"sim:d", "sim:d"}));
 }
 
 TEST(VirtualDrive, FaultsPersistUntilCleared) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "recorder/sim/virtual_drive.h"
+#include "tests/support/program_run.h"
 
 namespace lodestack::simdrive {
 namespace {
@@ -100,10 +100,10 @@ TEST(Simdrive, BadCommandLinesSayWhatIsWrong) {
 }
 
 TEST(Simdrive, ProgramExitsWithTheCommandsStatus) {
-    const std::string program = std::string(std::getenv("LODESTACK_PROGRAM_DIR")) + "/simdrive";
-    EXPECT_EQ(std::system((program + " create p >/dev/null").c_str()), 0);
-    EXPECT_EQ(WEXITSTATUS(std::system((program + " open nothere 2>/dev/null").c_str())), 1);
-    EXPECT_EQ(WEXITSTATUS(std::system((program + " 2>/dev/null").c_str())), 2);
+    using test_support::runProgram;
+    EXPECT_EQ(runProgram("simdrive", {"create", "p"}).exitCode, 0);
+    EXPECT_EQ(runProgram("simdrive", {"open", "nothere"}).exitCode, 1);
+    EXPECT_EQ(runProgram("simdrive", {}).exitCode, 2);
 }
 
 }  // namespace

@@ -3,45 +3,15 @@
 #include "platform/fs/folders.h"
 #include "platform/ini/ini.h"
 #include "recorder/sim/virtual_drive.h"
-#include "sim/simrobot/controller.h"
 #include "sim/simrobot/drive_bay.h"
 #include "traybot/actions/unit_robot.h"
+#include "traybot/tests/controller_link.h"
 #include "traybot/units/model_table.h"
 #include "traybot/units/status_file.h"
 
 namespace lodestack::traybot::testing {
 
 namespace {
-
-// The controller answers each block at once; its clock is the test's.
-class ControllerLink final : public RobotLink {
-public:
-    ControllerLink(std::string name, simrobot::UnitState& state, const TestClock& clock)
-        : m_name(std::move(name)), m_state(state), m_clock(clock) {}
-
-    Result<void> write(const CommandBytes& block) override {
-        const simrobot::DriveBay bay(m_name, m_state.drives);
-        simrobot::Controller controller(m_state, bay, m_clock.elapsed.count());
-        for (std::string& chunk : controller.answer(block)) {
-            m_chunks.push_back(std::move(chunk));
-        }
-        return {};
-    }
-    Result<std::string> read() override {
-        if (m_chunks.empty()) {
-            return std::string();
-        }
-        std::string chunk = std::move(m_chunks.front());
-        m_chunks.pop_front();
-        return chunk;
-    }
-
-private:
-    std::string m_name;
-    simrobot::UnitState& m_state;
-    const TestClock& m_clock;
-    std::deque<std::string> m_chunks;
-};
 
 TItemList driveItem(const std::string& unitName, int slot) {
     TItemList item;
@@ -89,7 +59,9 @@ std::shared_ptr<TDTXList> SimRig::addUnit(const SimUnitLayout& layout) {
     auto unit = std::make_shared<TDTXList>();
     unit->productId = layout.productId;
     unit->channel = std::make_unique<RobotChannel>(
-        std::make_unique<ControllerLink>(layout.name, state, clock), *unit);
+        std::make_unique<ControllerLink>(layout.name, state,
+                                         [this] { return clock.elapsed.count(); }),
+        *unit);
     unit->present = true;
     unit->identified = true;
     unit->ready = true;
@@ -101,7 +73,8 @@ std::shared_ptr<TDTXList> SimRig::addUnit(const SimUnitLayout& layout) {
     unit->okBins = model ? model->okBins : 0;
     unit->ngBins = model ? model->ngBins : 0;
     for (int slot = 1; slot <= state.drives; ++slot) {
-        (void)recorder::sim::VirtualDrive::open(simrobot::driveName(layout.name, slot))->closeTray();
+        (void)recorder::sim::VirtualDrive::open(simrobot::driveName(layout.name, slot))
+            ->closeTray();
         unit->items.push_back(driveItem(layout.name, slot));
     }
     setStatusKey(unit->statusLines, layout.robotId, "Status", "READY");

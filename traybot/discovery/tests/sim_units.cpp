@@ -6,9 +6,9 @@
 #include "platform/ini/ini_document.h"
 #include "platform/usb/usb_topology.h"
 #include "recorder/sim/virtual_drive.h"
-#include "sim/simrobot/controller.h"
 #include "sim/simrobot/drive_bay.h"
 #include "sim/simrobot/hub_file.h"
+#include "traybot/tests/controller_link.h"
 #include "traybot/units/model_table.h"
 
 namespace lodestack::traybot::testing {
@@ -16,35 +16,6 @@ namespace lodestack::traybot::testing {
 namespace {
 
 using recorder::sim::VirtualDrive;
-
-// Chunks go out as the controller gives them; nothing waiting is an empty read.
-class ControllerLink final : public RobotLink {
-public:
-    ControllerLink(std::string name, simrobot::UnitState& state)
-        : m_name(std::move(name)), m_state(state) {}
-
-    Result<void> write(const CommandBytes& block) override {
-        const simrobot::DriveBay bay(m_name, m_state.drives);
-        simrobot::Controller controller(m_state, bay, 0);
-        for (std::string& chunk : controller.answer(block)) {
-            m_chunks.push_back(std::move(chunk));
-        }
-        return {};
-    }
-    Result<std::string> read() override {
-        if (m_chunks.empty()) {
-            return std::string();
-        }
-        std::string chunk = std::move(m_chunks.front());
-        m_chunks.pop_front();
-        return chunk;
-    }
-
-private:
-    std::string m_name;
-    simrobot::UnitState& m_state;
-    std::deque<std::string> m_chunks;
-};
 
 }  // namespace
 
@@ -106,7 +77,8 @@ LinkOpener SimUnits::opener() {
     return [this](std::string_view address) -> Result<std::unique_ptr<RobotLink>> {
         for (auto& [name, state] : m_units) {
             if (simrobot::linkSocket(name).string() == address) {
-                return std::unique_ptr<RobotLink>(std::make_unique<ControllerLink>(name, state));
+                return std::unique_ptr<RobotLink>(
+                    std::make_unique<ControllerLink>(name, state, [] { return std::int64_t{0}; }));
             }
         }
         return makeError("no simulated controller at " + std::string(address));

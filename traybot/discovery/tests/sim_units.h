@@ -3,7 +3,6 @@
 // answers the blocks, its hub files make up the simulated USB topology, its virtual
 // drives are the units' drives. Everything runs on the test's thread.
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
