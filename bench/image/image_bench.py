@@ -13,69 +13,19 @@ Goal: our stream at >= 90% of cat and faster than xorriso.
 import argparse
 import os
 import shutil
-import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from datasets import add_arguments, best, files_under, generate, time_cat, timed  # noqa: E402
 
 GOAL = 0.90
-
-
-def write_file(path, size, seed):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    block = bytes((seed * 131 + i) % 251 for i in range(min(size, 1 << 20)))
-    with open(path, "wb") as out:
-        left = size
-        while left > 0:
-            out.write(block[:min(left, len(block))])
-            left -= len(block)
-
-
-def generate(root, args):
-    """Deterministic data sets under root/small, root/large and root/mixed."""
-    for n in range(args.small_files):
-        write_file(os.path.join(root, "small", "d%03d" % (n // 500), "f%05d.dat" % n),
-                   512 + (n * 7919) % 7680, n)
-    for n in range(args.large_files):
-        write_file(os.path.join(root, "large", "big%02d.bin" % n), args.large_mib << 20, n)
-    for n in range(args.small_files // 10):
-        write_file(os.path.join(root, "mixed", "d%03d" % (n // 100), "f%05d.dat" % n),
-                   1024 + (n * 7919) % 60000, n)
-    for n in range(4):
-        write_file(os.path.join(root, "mixed", "medium", "m%d.bin" % n), 64 << 20, 100 + n)
-
-
-def files_under(folder):
-    found = []
-    for base, _, names in os.walk(folder):
-        found.extend(os.path.join(base, name) for name in names)
-    return sorted(found)
-
-
-def timed(command):
-    start = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
-
-
-def time_cat(paths):
-    start = time.perf_counter()
-    for first in range(0, len(paths), 1000):
-        subprocess.run(["cat", *paths[first:first + 1000]], check=True, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
-
-
-def best(runs, measure):
-    return min(measure() for _ in range(runs))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default="build/bin")
-    parser.add_argument("--small-files", type=int, default=50000)
-    parser.add_argument("--large-files", type=int, default=3)
-    parser.add_argument("--large-mib", type=int, default=512)
+    add_arguments(parser)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--fs", default="udf102,udf250,joliet2")
     parser.add_argument("--checksums", action="store_true",

@@ -9,50 +9,17 @@ Usage: write_bench.py [--bin build/bin] [--large-mib 512] [--large-files 2]
 Goal: writing at >= 90% of cat's speed, verification at >= 90% of reading the image.
 """
 import argparse
-import functools
 import os
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from datasets import add_arguments, files_under, generate, time_cat, timed  # noqa: E402
 
 GOAL = 0.90
-
-
-@functools.lru_cache(maxsize=None)
-def pattern_block(phase):
-    """1 MiB of the repeating pattern; only seed * 131 mod 251 tells blocks apart."""
-    return bytes((phase + i) % 251 for i in range(1 << 20))
-
-
-def write_file(path, size, seed):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    block = pattern_block(seed * 131 % 251)
-    with open(path, "wb") as out:
-        left = size
-        while left > 0:
-            out.write(block[:min(left, len(block))])
-            left -= len(block)
-
-
-def generate(root, args):
-    """Deterministic data sets under root/large and root/mixed."""
-    for n in range(args.large_files):
-        write_file(os.path.join(root, "large", "big%02d.bin" % n), args.large_mib << 20, n)
-    for n in range(args.small_files):
-        write_file(os.path.join(root, "mixed", "d%03d" % (n // 100), "f%05d.dat" % n),
-                   1024 + (n * 7919) % 30000, n)
-    for n in range(8):
-        write_file(os.path.join(root, "mixed", "medium", "m%d.bin" % n), 24 << 20, 100 + n)
-
-
-def files_under(folder):
-    found = []
-    for base, _, names in os.walk(folder):
-        found.extend(os.path.join(base, name) for name in sorted(names))
-    return sorted(found)
 
 
 def escape(path):
@@ -67,19 +34,6 @@ def write_disc_list(path, folder, verify):
     lines.append("DATA=bench<" + escape(folder))
     with open(path, "wb") as out:
         out.write(b"\xff\xfe" + "".join(l + "\r\n" for l in lines).encode("utf-16-le"))
-
-
-def timed(command, env=None):
-    start = time.perf_counter()
-    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
-
-
-def time_cat(paths):
-    start = time.perf_counter()
-    for first in range(0, len(paths), 500):
-        subprocess.run(["cat", *paths[first:first + 500]], check=True, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
 
 
 def kilnwrite_run(bins, env, disc_list):
@@ -135,9 +89,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", default=os.path.join(os.path.dirname(__file__),
                                                       "..", "..", "build", "bin"))
-    parser.add_argument("--large-mib", type=int, default=512)
-    parser.add_argument("--large-files", type=int, default=2)
-    parser.add_argument("--small-files", type=int, default=5000)
+    add_arguments(parser, small_files=50000, large_files=2)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--keep", help="generate into (and keep) this folder")
     args = parser.parse_args()
@@ -150,7 +102,7 @@ def main():
     try:
         data = os.path.join(work, "data")
         if not os.path.isdir(data):
-            generate(data, args)
+            generate(data, args, sets=("large", "mixed"))
         subprocess.run([os.path.join(bins, "simdrive"), "create", "bench"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         good = all([bench_set(name, os.path.join(data, name), bins, env, work, args.runs)

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The fixed data sets every benchmark measures, and the timing helpers they share.
+
+Data sets under a root folder: "small" (many small files), "large" (a few big files)
+and "mixed" (small files in many folders plus some medium ones). The same arguments
+always give the same bytes, so runs on different days compare.
+
+Usage as a program: datasets.py ROOT [--small-files 50000] [--large-files 3]
+                    [--large-mib 512]
+"""
+import argparse
+import functools
+import os
+import subprocess
+import sys
+import time
+
+
+@functools.lru_cache(maxsize=None)
+def pattern_block(phase):
+    """1 MiB of a repeating pattern; the phase tells the files apart."""
+    return bytes((phase + i) % 251 for i in range(1 << 20))
+
+
+def write_file(path, size, seed):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    block = pattern_block(seed * 131 % 251)
+    with open(path, "wb") as out:
+        left = size
+        while left > 0:
+            out.write(block[:min(left, len(block))])
+            left -= len(block)
+
+
+def add_arguments(parser, small_files=50000, large_files=3, large_mib=512):
+    parser.add_argument("--small-files", type=int, default=small_files)
+    parser.add_argument("--large-files", type=int, default=large_files)
+    parser.add_argument("--large-mib", type=int, default=large_mib)
+
+
+def generate(root, args, sets=("small", "large", "mixed")):
+    """Writes the chosen data sets under root/<set>."""
+    if "small" in sets:
+        for n in range(args.small_files):
+            write_file(os.path.join(root, "small", "d%03d" % (n // 500), "f%05d.dat" % n),
+                       512 + (n * 7919) % 7680, n)
+    if "large" in sets:
+        for n in range(args.large_files):
+            write_file(os.path.join(root, "large", "big%02d.bin" % n), args.large_mib << 20, n)
+    if "mixed" in sets:
+        for n in range(args.small_files // 10):
+            write_file(os.path.join(root, "mixed", "d%03d" % (n // 100), "f%05d.dat" % n),
+                       1024 + (n * 7919) % 60000, n)
+        for n in range(4):
+            write_file(os.path.join(root, "mixed", "medium", "m%d.bin" % n), 64 << 20, 100 + n)
+
+
+def files_under(folder):
+    found = []
+    for base, _, names in os.walk(folder):
+        found.extend(os.path.join(base, name) for name in names)
+    return sorted(found)
+
+
+def timed(command, env=None):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def time_cat(paths):
+    """Reading the files with cat, in batches that fit a command line."""
+    start = time.perf_counter()
+    for first in range(0, len(paths), 500):
+        subprocess.run(["cat", *paths[first:first + 500]], check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def best(runs, measure):
+    return min(measure() for _ in range(runs))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("root")
+    add_arguments(parser)
+    args = parser.parse_args()
+    generate(args.root, args)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
