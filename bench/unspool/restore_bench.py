@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Times unspool restoring each data set from a virtual disc against `7z x` of the same
+disc image and against `cp -r` of the source tree, in the same invocation and on a warm
+cache. Each set is planned by tallyman onto one BD and written by kilnwrite first.
+
+Usage: restore_bench.py [--bin build/bin] [--small-files 50000] [--large-files 3]
+                        [--large-mib 512] [--runs 3] [--keep DIR]
+Goal: no slower than 7z x, within 1.3x of cp -r.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from datasets import add_arguments, best, generate, timed  # noqa: E402
+
+CP_GOAL = 1.3
+BD_SIZE = 23841 * 1048576
+TITLE = "20240131235959-Bench"
+
+
+def write_utf16(path, lines):
+    with open(path, "wb") as out:
+        out.write(b"\xff\xfe" + "".join(line + "\r\n" for line in lines).encode("utf-16-le"))
+
+
+def burn(bins, env, folder, work):
+    """Plans the folder onto one disc, writes it into the virtual drive, returns its image."""
+    plan = os.path.join(work, "plan")
+    shutil.rmtree(plan, ignore_errors=True)
+    os.makedirs(plan)
+    job = os.path.join(plan, TITLE + ".txt")
+    write_utf16(job, ["DiscTitle = " + TITLE, "Label = " + TITLE, "Disc = BD", "Speed = MAX",
+                      "DiscSize = %d" % BD_SIZE, "SplitFile = NO", "IndexFile = YES",
+                      "IndexFileName = %s.db" % TITLE, "AddIndexFile = YES",
+                      "FileSystem = UDF", "ArchivePath = " + folder])
+    discs = subprocess.run([os.path.join(bins, "tallyman"), "--target", plan, "--source", job],
+                           env=env).returncode
+    if discs != 1:
+        sys.exit("tallyman planned %d discs, expected one" % discs)
+    simdrive = os.path.join(bins, "simdrive")
+    subprocess.run([simdrive, "insert", "bench", "--blank", "18"], check=True, env=env)
+    subprocess.run([os.path.join(bins, "kilnwrite"), "--source",
+                    os.path.join(plan, TITLE + "001.txt"), "--target", "sim:bench"],
+                   check=True, env=env, stdout=subprocess.DEVNULL)
+    return os.path.join(env["LODESTACK_HOME"], "Drives", "bench", "disc.img")
+
+
+def time_unspool(bins, env, work):
+    restored = os.path.join(work, "restored")
+    shutil.rmtree(restored, ignore_errors=True)
+    description = os.path.join(work, "Restore.txt")
+    write_utf16(description, ["RestoreItem = SpecialPath", "RestorePath = " + restored,
+                              "Combine = Yes", "TempPath = " + os.path.join(work, "segments"),
+                              "RestoreOption = OverWrite"])
+    return timed([os.path.join(bins, "unspool"), "--source", description,
+                  "--target", "sim:bench"], env)
+
+
+def time_7z(image, work):
+    out = os.path.join(work, "7z")
+    shutil.rmtree(out, ignore_errors=True)
+    return timed(["7z", "x", "-y", "-o" + out, image])
+
+
+def time_cp(folder, work):
+    out = os.path.join(work, "cp")
+    shutil.rmtree(out, ignore_errors=True)
+    return timed(["cp", "-r", folder, out])
+
+
+def bench_set(name, folder, bins, env, work, runs):
+    image = burn(bins, env, folder, work)
+    ours = best(runs, lambda: time_unspool(bins, env, work))
+    seven = best(runs, lambda: time_7z(image, work))
+    cp = best(runs, lambda: time_cp(folder, work))
+    good = ours <= seven and ours <= CP_GOAL * cp
+    print("%-6s unspool %6.2fs  7z x %6.2fs  cp -r %6.2fs  | %4.2fx 7z  %4.2fx cp  %s"
+          % (name, ours, seven, cp, ours / seven, ours / cp, "ok" if good else "BELOW GOAL"))
+    subprocess.run([os.path.join(bins, "simdrive"), "take", "bench",
+                    os.path.join(work, "taken.img")], check=True, env=env)
+    return good
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", default=os.path.join(os.path.dirname(__file__),
+                                                      "..", "..", "build", "bin"))
+    add_arguments(parser)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--keep", help="generate into (and keep) this folder")
+    args = parser.parse_args()
+    bins = os.path.abspath(args.bin)
+    work = os.path.abspath(args.keep or tempfile.mkdtemp(prefix="unspool-bench-"))
+    os.makedirs(work, exist_ok=True)
+    env = dict(os.environ, LODESTACK_HOME=os.path.join(work, "home"),
+               LODESTACK_RUNTIME_DIR=os.path.join(work, "run"))
+    os.makedirs(env["LODESTACK_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    try:
+        data = os.path.join(work, "data")
+        if not os.path.isdir(data):
+            generate(data, args)
+        subprocess.run([os.path.join(bins, "simdrive"), "create", "bench"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        good = all([bench_set(name, os.path.join(data, name), bins, env, work, args.runs)
+                    for name in ("small", "large", "mixed")])
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    return 0 if good else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
