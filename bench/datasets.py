@@ -9,10 +9,13 @@ Usage as a program: datasets.py ROOT [--small-files 50000] [--large-files 3]
                     [--large-mib 512]
 """
 import argparse
+import contextlib
 import functools
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -75,6 +78,28 @@ def time_cat(paths):
     for first in range(0, len(paths), 500):
         subprocess.run(["cat", *paths[first:first + 500]], check=True, stdout=subprocess.DEVNULL)
     return time.perf_counter() - start
+
+
+@contextlib.contextmanager
+def drive_workspace(bins, prefix, keep, args, sets):
+    """A scratch folder holding the data sets and the programs' own data and runtime
+    folders, with a virtual drive "bench"; gives (work, env, data). Removed afterwards
+    unless kept."""
+    work = os.path.abspath(keep or tempfile.mkdtemp(prefix=prefix))
+    os.makedirs(work, exist_ok=True)
+    env = dict(os.environ, LODESTACK_HOME=os.path.join(work, "home"),
+               LODESTACK_RUNTIME_DIR=os.path.join(work, "run"))
+    os.makedirs(env["LODESTACK_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    try:
+        data = os.path.join(work, "data")
+        if not os.path.isdir(data):
+            generate(data, args, sets)
+        subprocess.run([os.path.join(bins, "simdrive"), "create", "bench"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        yield work, env, data
+    finally:
+        if not keep:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def best(runs, measure):

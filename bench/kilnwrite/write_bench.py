@@ -10,14 +10,12 @@ Goal: writing at >= 90% of cat's speed, verification at >= 90% of reading the im
 """
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from datasets import add_arguments, files_under, generate, time_cat, timed  # noqa: E402
+from datasets import add_arguments, drive_workspace, files_under, time_cat, timed  # noqa: E402
 
 GOAL = 0.90
 
@@ -94,22 +92,10 @@ def main():
     parser.add_argument("--keep", help="generate into (and keep) this folder")
     args = parser.parse_args()
     bins = os.path.abspath(args.bin)
-    work = args.keep or tempfile.mkdtemp(prefix="kilnwrite-bench-")
-    os.makedirs(work, exist_ok=True)
-    env = dict(os.environ, LODESTACK_HOME=os.path.join(work, "home"),
-               LODESTACK_RUNTIME_DIR=os.path.join(work, "run"))
-    os.makedirs(env["LODESTACK_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    try:
-        data = os.path.join(work, "data")
-        if not os.path.isdir(data):
-            generate(data, args, sets=("large", "mixed"))
-        subprocess.run([os.path.join(bins, "simdrive"), "create", "bench"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sets = ("large", "mixed")
+    with drive_workspace(bins, "kilnwrite-bench-", args.keep, args, sets) as (work, env, data):
         good = all([bench_set(name, os.path.join(data, name), bins, env, work, args.runs)
-                    for name in ("large", "mixed")])
-    finally:
-        if not args.keep:
-            shutil.rmtree(work, ignore_errors=True)
+                    for name in sets])
     return 0 if good else 1
 
 
