@@ -11,6 +11,7 @@ Usage as a program: datasets.py ROOT [--small-files 50000] [--large-files 3]
 import argparse
 import contextlib
 import functools
+import json
 import os
 import shutil
 import subprocess
@@ -72,12 +73,47 @@ def timed(command, env=None):
     return time.perf_counter() - start
 
 
+def run_measured(command, env=None, stdout=subprocess.DEVNULL):
+    """Wall seconds, peak resident memory in MiB and exit code of one run of a program."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=env, stdout=stdout, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return seconds, usage.ru_maxrss / 1024, process.returncode
+
+
+def record(work, ours, yardsticks, ratio, goal, ok, peak_mib=None):
+    """One row of bench/run-all's table, appended to $LODESTACK_BENCH_ROWS when set.
+    yardsticks: (name, seconds) pairs; ratio and goal: texts such as "1.20x find+insert"
+    and "<= 1.5x"."""
+    rows = os.environ.get("LODESTACK_BENCH_ROWS")
+    if not rows:
+        return
+    with open(rows, "a", encoding="utf-8") as out:
+        out.write(json.dumps({"work": work, "ours": ours, "yardsticks": yardsticks,
+                              "ratio": ratio, "goal": goal, "ok": bool(ok),
+                              "peak_mib": peak_mib}) + "\n")
+
+
 def time_cat(paths):
     """Reading the files with cat, in batches that fit a command line."""
     start = time.perf_counter()
     for first in range(0, len(paths), 500):
         subprocess.run(["cat", *paths[first:first + 500]], check=True, stdout=subprocess.DEVNULL)
     return time.perf_counter() - start
+
+
+def time_cat_into(paths, target):
+    """Reading the files with cat and writing them into one file: the same bytes read and
+    written as a write to a virtual drive."""
+    start = time.perf_counter()
+    with open(target, "wb") as out:
+        for first in range(0, len(paths), 500):
+            subprocess.run(["cat", *paths[first:first + 500]], check=True, stdout=out)
+    seconds = time.perf_counter() - start
+    os.remove(target)
+    return seconds
 
 
 @contextlib.contextmanager
@@ -92,8 +128,9 @@ def drive_workspace(bins, prefix, keep, args, sets):
     os.makedirs(env["LODESTACK_RUNTIME_DIR"], mode=0o700, exist_ok=True)
     try:
         data = os.path.join(work, "data")
-        if not os.path.isdir(data):
-            generate(data, args, sets)
+        missing = [name for name in sets if not os.path.isdir(os.path.join(data, name))]
+        if missing:
+            generate(data, args, missing)
         subprocess.run([os.path.join(bins, "simdrive"), "create", "bench"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         yield work, env, data

@@ -17,7 +17,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from datasets import add_arguments, best, files_under, generate, time_cat, timed  # noqa: E402
+from datasets import (add_arguments, best, files_under, generate, record,  # noqa: E402
+                      time_cat, timed)
 
 GOAL = 0.90
 
@@ -35,9 +36,11 @@ def main():
 
     program = os.path.join(args.bin, "image_stream_bench")
     root = args.keep or tempfile.mkdtemp(prefix="image-bench-")
-    if not os.path.isdir(os.path.join(root, "mixed")):
+    missing = [name for name in ("small", "large", "mixed")
+               if not os.path.isdir(os.path.join(root, name))]
+    if missing:
         print("generating data sets in", root, file=sys.stderr)
-        generate(root, args)
+        generate(root, args, missing)
     failed = False
     try:
         for data_set in ("small", "large", "mixed"):
@@ -59,6 +62,9 @@ def main():
                 failed |= verdict != "ok"
                 print("       %-8s %7.1f MB/s  %5.0f%% of cat  %5.2fx xorriso  %s" % (
                     fs, mb / ours, 100 * ratio, xorriso / ours, verdict))
+                record("image stream %s, %s" % (fs, data_set), ours,
+                       [("cat", cat), ("xorriso", xorriso)], "%.0f%% of cat" % (100 * ratio),
+                       ">= %.0f%% of cat" % (100 * GOAL), verdict == "ok")
     finally:
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)

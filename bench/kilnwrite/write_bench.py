@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times kilnwrite writing a data set to a virtual drive against `cat` of the same files
-to /dev/null, and its verification (the time a Verify run adds) against reading the
-written disc.img with `cat`, in the same invocation and on a warm cache.
+into one file (the same bytes read and written; `cat` to /dev/null is shown beside it),
+and its verification (the time a Verify run adds) against reading the written disc.img
+with `cat`, in the same invocation and on a warm cache.
 Data sets: "large" (a few big files) and "mixed" (many small files and some medium).
 
 Usage: write_bench.py [--bin build/bin] [--large-mib 512] [--large-files 2]
@@ -15,7 +16,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from datasets import add_arguments, drive_workspace, files_under, time_cat, timed  # noqa: E402
+from datasets import (add_arguments, drive_workspace, files_under, record,  # noqa: E402
+                      time_cat, time_cat_into, timed)
 
 GOAL = 0.90
 
@@ -60,9 +62,10 @@ def bench_set(name, folder, bins, env, work, runs):
     write_disc_list(plain, folder, False)
     write_disc_list(checked, folder, True)
     time_cat(paths)  # warm the cache
-    cat_times, write_times, verify_times, read_times = [], [], [], []
+    cat_times, null_times, write_times, verify_times, read_times = [], [], [], [], []
     for _ in range(runs):
-        cat_times.append(time_cat(paths))
+        cat_times.append(time_cat_into(paths, os.path.join(work, "cat-target.img")))
+        null_times.append(time_cat(paths))
         seconds, image = kilnwrite_run(bins, env, plain)
         write_times.append(seconds)
         take_disc(bins, env, work)
@@ -71,14 +74,23 @@ def bench_set(name, folder, bins, env, work, runs):
         read_times.append(time_cat([image]))
         take_disc(bins, env, work)
     cat_s, write_s = statistics.median(cat_times), statistics.median(write_times)
+    null_s = statistics.median(null_times)
     verify_s, read_s = statistics.median(verify_times), statistics.median(read_times)
     write_ratio, verify_ratio = cat_s / write_s, read_s / verify_s
-    print("%-6s %6d files %8.1f MiB | cat %6.2fs  kilnwrite %6.2fs  speed %5.1f%% of cat %s"
-          % (name, len(paths), size / 1048576, cat_s, write_s, 100 * write_ratio,
+    print("%-6s %6d files %8.1f MiB | cat > file %6.2fs (to /dev/null %6.2fs)  kilnwrite %6.2fs"
+          "  speed %5.1f%% of cat > file %s"
+          % (name, len(paths), size / 1048576, cat_s, null_s, write_s, 100 * write_ratio,
              "ok" if write_ratio >= GOAL else "BELOW GOAL"))
     print("%-6s verify %6.2fs  read image %6.2fs  speed %5.1f%% of reading %s"
           % ("", verify_s, read_s, 100 * verify_ratio,
              "ok" if verify_ratio >= GOAL else "BELOW GOAL"))
+    record("kilnwrite write, %s (%d files)" % (name, len(paths)), write_s,
+           [("cat > file", cat_s), ("cat > /dev/null", null_s)],
+           "%.0f%% of cat > file" % (100 * write_ratio), ">= %.0f%%" % (100 * GOAL),
+           write_ratio >= GOAL)
+    record("kilnwrite verify, %s" % name, verify_s, [("cat disc.img", read_s)],
+           "%.0f%% of reading" % (100 * verify_ratio), ">= %.0f%%" % (100 * GOAL),
+           verify_ratio >= GOAL)
     return write_ratio >= GOAL and verify_ratio >= GOAL
 
 

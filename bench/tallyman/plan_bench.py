@@ -2,10 +2,14 @@
 """Times tallyman planning a tree of small files with the index on, against the plain
 tools doing the least the same job needs: a `find` walk of the tree plus a bulk SQLite
 insert of the same rows. Both run in the same invocation, on a warm cache. Then times
-splitting one large file into segments against `cat` of the same file into the target.
+the same plan with every report delivered to a receiving window (`busctl listen`)
+against the plan without a caller, and splitting one large file into segments against
+`cat` of the same file into the target.
 
 Usage: plan_bench.py [--program build/bin/tallyman] [--files 50000] [--tree DIR] [--runs 3]
-                     [--split-mib 512]
+                     [--split-mib 512] [--report-files 20000]
+--tree DIR plans that folder; it is generated there first when it does not exist yet, so
+a large set (1,000,000 files) is made once and reused.
 """
 import argparse
 import os
@@ -18,7 +22,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from datasets import record, run_measured  # noqa: E402
+
 GOAL = 1.5
+REPORTS_GOAL = 2.0
+SPLIT_GOAL = 1.1
+PEAK_GOAL_MIB = 300
 FILE_INFO_SCHEMA = ("CREATE TABLE FileInfo (\n\trow_num INTEGER DEFAULT 0 PRIMARY KEY,\n"
                     "\tFilePath VARCHAR(256),\n\tFileName VARCHAR(256),\n\tFileType VARCHAR(64),\n"
                     "\tFileSize INTEGER DEFAULT 0,\n\tDiscIndex INTEGER DEFAULT 0,\n"
@@ -53,16 +63,18 @@ def children_cpu():
     return usage.ru_utime + usage.ru_stime
 
 
-def time_tallyman(program, job, target):
-    """Wall and CPU seconds of one planning run."""
+def time_tallyman(program, job, target, caller=None, env=None):
+    """Wall seconds, CPU seconds and peak memory (MiB) of one planning run."""
     shutil.rmtree(target, ignore_errors=True)
     os.makedirs(target)
-    cpu, start = children_cpu(), time.perf_counter()
-    status = subprocess.run([program, "--target", target, "--source", job]).returncode
-    elapsed = time.perf_counter() - start
+    command = [program, "--target", target, "--source", job]
+    if caller:
+        command += ["--caller", caller]
+    cpu = children_cpu()
+    elapsed, peak, status = run_measured(command, env)
     if status < 1:
         sys.exit("tallyman planned nothing (exit code %d)" % status)
-    return elapsed, children_cpu() - cpu
+    return elapsed, children_cpu() - cpu, peak
 
 
 def time_find(tree):
@@ -118,9 +130,44 @@ def bench_split(program, work, mib, runs):
         copy_times.append(time.perf_counter() - start)
         shutil.rmtree(target)
     split_time, copy_time = statistics.median(split_times), statistics.median(copy_times)
+    ratio = split_time / copy_time
     print("split %d MiB:        %.3f s" % (mib, split_time))
     print("cat of the same file: %.3f s" % copy_time)
-    print("ratio:                %.2fx" % (split_time / copy_time))
+    print("ratio:                %.2fx" % ratio)
+    record("tallyman: split a %d MiB file" % mib, split_time, [("cat into target", copy_time)],
+           "%.2fx cat" % ratio, "<= %.1fx" % SPLIT_GOAL, ratio <= SPLIT_GOAL)
+
+
+def bench_reports(program, work, files, runs):
+    """The same plan with every report delivered to a listening window, against no caller."""
+    tree = os.path.join(work, "report-tree")
+    generate_tree(tree, files)
+    job = os.path.join(work, "reports.txt")
+    write_job(job, tree)
+    target = os.path.join(work, "report-target")
+    bins = os.path.dirname(program)
+    env = dict(os.environ, LODESTACK_RUNTIME_DIR=os.path.join(work, "run"))
+    os.makedirs(env["LODESTACK_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    title = "Bench reports"
+    listener = subprocess.Popen([os.path.join(bins, "busctl"), "listen", title],
+                                env=env, stdout=subprocess.DEVNULL)
+    try:
+        while subprocess.run([os.path.join(bins, "busctl"), "find", title], env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+            time.sleep(0.05)
+        alone = statistics.median(time_tallyman(program, job, target, env=env)[0]
+                                  for _ in range(runs))
+        heard = statistics.median(time_tallyman(program, job, target, title, env)[0]
+                                  for _ in range(runs))
+    finally:
+        listener.terminate()
+        listener.wait()
+    ratio = heard / alone
+    print("%d files with reports: %.3f s, without: %.3f s, ratio %.2fx" %
+          (files, heard, alone, ratio))
+    record("tallyman: %d files, every report delivered" % files, heard,
+           [("same plan, no caller", alone)], "%.2fx" % ratio, "<= %.1fx" % REPORTS_GOAL,
+           ratio <= REPORTS_GOAL)
 
 
 def main():
@@ -128,15 +175,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", default=os.path.join(here, "..", "..", "build", "bin", "tallyman"))
     parser.add_argument("--files", type=int, default=50000)
-    parser.add_argument("--tree", help="an existing data set to plan instead of a generated one")
+    parser.add_argument("--tree", help="plan this folder (generated there when missing)")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--split-mib", type=int, default=512, help="0 skips the split timing")
+    parser.add_argument("--report-files", type=int, default=20000,
+                        help="0 skips the timing with reports delivered")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="tallyman-bench-")
     try:
         tree = os.path.abspath(args.tree) if args.tree else os.path.join(work, "tree")
-        if not args.tree:
+        if not os.path.isdir(tree):
             generate_tree(tree, args.files)
         job = os.path.join(work, "20240131235959-Bench.txt")
         write_job(job, tree)
@@ -164,6 +213,14 @@ def main():
         print("ratio:                %.2fx    %.2fx  (goal: within %.1fx of the sum)"
               % (ratios[0], ratios[1], GOAL))
         ratio = ratios[0]
+        peak = max(sample[2] for sample in planned)
+        print("tallyman peak memory: %.0f MiB" % peak)
+        record("tallyman: plan %d files, index on" % len(rows), median(planned, 0),
+               [("find", median(walked, 0)), ("bulk insert", median(inserted, 0))],
+               "%.2fx find+insert" % ratio, "<= %.1fx, <= %d MiB" % (GOAL, PEAK_GOAL_MIB),
+               ratio <= GOAL and peak <= PEAK_GOAL_MIB, peak)
+        if args.report_files > 0:
+            bench_reports(os.path.abspath(args.program), work, args.report_files, args.runs)
         if args.split_mib > 0:
             bench_split(os.path.abspath(args.program), work, args.split_mib, args.runs)
         return 0 if ratio <= GOAL else 1

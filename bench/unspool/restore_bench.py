@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from datasets import add_arguments, best, drive_workspace, timed  # noqa: E402
+from datasets import add_arguments, best, drive_workspace, record, timed  # noqa: E402
 
 CP_GOAL = 1.3
 BD_SIZE = 23841 * 1048576
@@ -79,6 +79,9 @@ def bench_set(name, folder, bins, env, work, runs):
     good = ours <= seven and ours <= CP_GOAL * cp
     print("%-6s unspool %6.2fs  7z x %6.2fs  cp -r %6.2fs  | %4.2fx 7z  %4.2fx cp  %s"
           % (name, ours, seven, cp, ours / seven, ours / cp, "ok" if good else "BELOW GOAL"))
+    record("unspool restore, %s" % name, ours, [("7z x", seven), ("cp -r", cp)],
+           "%.2fx 7z, %.2fx cp" % (ours / seven, ours / cp),
+           "<= 1.0x 7z, <= %.1fx cp" % CP_GOAL, good)
     subprocess.run([os.path.join(bins, "simdrive"), "take", "bench",
                     os.path.join(work, "taken.img")], check=True, env=env)
     return good
