@@ -1,33 +1,50 @@
 // corvath: the operator's program. The main window comes first (log and language),
 // then the settings and the screens.
 #include <QApplication>
+#include <cstdio>
 #include <filesystem>
 
+#include "app/archive/screen/archive_screen_setup.h"
+#include "app/catalogue/ui/query_form.h"
 #include "app/core/language/language.h"
 #include "app/core/language/text_loader.h"
 #include "app/core/log/log_writer.h"
 #include "app/core/mainwindow/main_form.h"
+#include "app/core/mainwindow/internet_state.h"
 #include "app/core/settings/settings.h"
+#include "app/core/tools/process_tool_launcher.h"
+#include "app/devices/device_selection.h"
+#include "app/restore/screen/restore_screen.h"
+#include "app/settings/job_notification.h"
+#include "app/settings/mail_runner.h"
+#include "app/settings/setting_form.h"
+#include "app/settings/settings_model.h"
+#include "app/settings/test_result_texts.h"
+#include "platform/bus/single_instance.h"
 #include "platform/fs/folders.h"
+#include "platform/icon/app_icon.h"
 #include "platform/secrets/secrets.h"
 
 namespace {
 
 using namespace lodestack::corvath;
 
-// The screens are filled in by their own rooms; until then each is an empty
-// child window at its place.
-QWidget* emptyScreen(const char* name) {
-    auto* screen = new QWidget;
-    screen->setObjectName(name);
-    return screen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Once per user: a second start would empty the temporary folder under a running job.
+    const auto instance =
+        lodestack::bus::decideStart({kMainCaption, "corvath"}, lodestack::bus::bringToFront);
+    if (instance.role != lodestack::bus::StartRole::Run) {
+        if (instance.role == lodestack::bus::StartRole::GiveUp) {
+            std::fprintf(stderr, "corvath: no running instance could be reached or started\n");
+            return 1;
+        }
+        return 0;
+    }
     QApplication app(argc, argv);
     app.setApplicationName(kMainCaption);
+    app.setWindowIcon(lodestack::icon::applicationIcon());
 
     const auto programFolder = lodestack::fs::programFolder();
     const auto logFolder = lodestack::fs::dataFolder() / "Log";
@@ -42,10 +59,37 @@ int main(int argc, char** argv) {
     const SettingsFile settings(SettingsPaths::standard(), *secrets);
 
     MainForm mainForm({programFolder, logFolder, language, languageSignals, settings});
-    settings.load();  // creates the Temp and Database folders
-    mainForm.setScreens({emptyScreen("TfrmArchive"), emptyScreen("TfrmRestore"),
-                         emptyScreen("TfrmQuery"), emptyScreen("TfrmSetting")},
-                        {});
+    SettingsModel settingsModel(settings);  // loads: creates the Temp and Database folders
+    MailRunner mailRunner;
+    auto* settingScreen = new TfrmSetting(
+        {settingsModel, language, languageSignals, mailRunner, mainForm.deferredDialogs(),
+         [&mainForm](int code) { mainForm.requestDeferredDialog(code); }, hasInternetConnection,
+         [&language, &secrets] { return passwordStoreHint(language, *secrets); }});
+    auto* queryScreen = new lodestack::catalogue::QueryForm(
+        {programFolder, language, [&settings] { return settings.databaseFolder(); }});
+    ProcessToolLauncher tools(programFolder);
+    // Starts traybot and the device watch; the archive and restore screens use both.
+    DeviceSelection devices({programFolder, lodestack::fs::dataFolder(), language, tools, &mainForm},
+                            lodestack::drives::makeDriveOps(), lodestack::drives::makeDriveOps());
+    JobNotifier jobNotifier(settingsModel, language, mailRunner, hasInternetConnection);
+    // Attaches itself to the device watch first: the archive screen comes before the restore's.
+    ArchiveScreenSetup archive(
+        {language, settings, settingsModel, mainForm, tools, devices, jobNotifier});
+    const auto restoreDrives = lodestack::drives::makeDriveOps();
+    auto* restoreScreen =
+        new TfrmRestore({programFolder, language, settings, tools, *restoreDrives, mainForm,
+                         [&devices] { return devices.window().selectDevice(); }});
+    devices.watch().attachScreen(*restoreScreen);
+    ScreenHooks hooks;
+    hooks.closeScreens = [&devices] { devices.endWatch(); };
+    hooks.restoreJobRunning = [restoreScreen] { return restoreScreen->jobRunning(); };
+    hooks.restoreCopyData = [restoreScreen](const lodestack::bus::Message& message) {
+        return restoreScreen->copyData(message);
+    };
+    hooks.saveRestoreOptions = [restoreScreen] { restoreScreen->saveOptions(); };
+    mainForm.setScreens({archive.screen(), restoreScreen, queryScreen,
+                         settingScreen},
+                        hooks);
     mainForm.show();
     const int status = app.exec();
     installLog(nullptr);

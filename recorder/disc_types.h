@@ -15,25 +15,45 @@ inline constexpr int kDiscTypeUnknown = 0;
 inline constexpr int kDiscTypeEmpty = 14;  // no disc in the drive
 inline constexpr int kDiscTypeCount = 23;
 
+// What the writer asks of a medium, beside its class.
+enum MediumTrait : unsigned {
+    kWritable = 0,
+    kReadOnly = 1u << 0,     // pressed: nothing can be written
+    kErasable = 1u << 1,     // rewritable: can be blanked and written again
+    kNoTestWrite = 1u << 2,  // no laser-off pass (DVD+R family)
+};
+
 struct DiscTypeInfo {
     int number;
     std::string_view name;
     DiscClass discClass;
+    unsigned traits;  // MediumTrait bits
 };
 
 inline constexpr std::array<DiscTypeInfo, kDiscTypeCount> kDiscTypes{{
-    {0, "Unknown", DiscClass::None},     {1, "CD-ROM", DiscClass::Cd},
-    {2, "CD-R", DiscClass::Cd},          {3, "CD-RW", DiscClass::Cd},
-    {4, "DVD-ROM", DiscClass::Dvd},      {5, "DVD-R", DiscClass::Dvd},
-    {6, "DVD-RAM", DiscClass::Dvd},      {7, "DVD-RW", DiscClass::Dvd},
-    {8, "DVD-RW", DiscClass::Dvd},       {9, "DVD+RW", DiscClass::Dvd},
-    {10, "DD CD-ROM", DiscClass::None},  {11, "DD CD-R", DiscClass::None},
-    {12, "DD CD-RW", DiscClass::None},   {13, "DVD+R", DiscClass::Dvd},
-    {14, "Empty", DiscClass::None},      {15, "DVD+R DL", DiscClass::DvdDl},
-    {16, "DVD-R DL", DiscClass::DvdDl},  {17, "BD-ROM", DiscClass::Bd},
-    {18, "BD-R", DiscClass::Bd},         {19, "BD-RE", DiscClass::Bd},
-    {20, "HD-DVD-ROM", DiscClass::None}, {21, "HD-DVD-R", DiscClass::None},
-    {22, "HD-DVD-RW", DiscClass::None},
+    {0, "Unknown", DiscClass::None, kWritable},
+    {1, "CD-ROM", DiscClass::Cd, kReadOnly},
+    {2, "CD-R", DiscClass::Cd, kWritable},
+    {3, "CD-RW", DiscClass::Cd, kErasable},
+    {4, "DVD-ROM", DiscClass::Dvd, kReadOnly},
+    {5, "DVD-R", DiscClass::Dvd, kWritable},
+    {6, "DVD-RAM", DiscClass::Dvd, kErasable},
+    {7, "DVD-RW", DiscClass::Dvd, kErasable},
+    {8, "DVD-RW", DiscClass::Dvd, kErasable},
+    {9, "DVD+RW", DiscClass::Dvd, kErasable | kNoTestWrite},
+    {10, "DD CD-ROM", DiscClass::None, kReadOnly},
+    {11, "DD CD-R", DiscClass::None, kWritable},
+    {12, "DD CD-RW", DiscClass::None, kErasable},
+    {13, "DVD+R", DiscClass::Dvd, kNoTestWrite},
+    {14, "Empty", DiscClass::None, kWritable},
+    {15, "DVD+R DL", DiscClass::DvdDl, kNoTestWrite},
+    {16, "DVD-R DL", DiscClass::DvdDl, kWritable},
+    {17, "BD-ROM", DiscClass::Bd, kReadOnly},
+    {18, "BD-R", DiscClass::Bd, kWritable},
+    {19, "BD-RE", DiscClass::Bd, kErasable},
+    {20, "HD-DVD-ROM", DiscClass::None, kReadOnly},
+    {21, "HD-DVD-R", DiscClass::None, kWritable},
+    {22, "HD-DVD-RW", DiscClass::None, kErasable},
 }};
 
 inline constexpr bool isKnownDiscType(int type) {
@@ -62,9 +82,18 @@ inline constexpr DiscClass discClassOf(int type, std::uint64_t capacityBytes) {
     return capacityBytes > kBdSingleLayerMaxBytes ? DiscClass::BdDl : DiscClass::Bd;
 }
 
-// Discs that cannot do a test write (no laser-off pass on DVD+R media).
+inline constexpr bool hasTrait(int type, MediumTrait trait) {
+    return isKnownDiscType(type) && (kDiscTypes[type].traits & trait) != 0;
+}
+
 inline constexpr bool canTestWrite(int type) {
-    return type != 9 && type != 13 && type != 15;
+    return !hasTrait(type, kNoTestWrite);
+}
+inline constexpr bool isReadOnlyDisc(int type) {
+    return hasTrait(type, kReadOnly);
+}
+inline constexpr bool isErasableDisc(int type) {
+    return hasTrait(type, kErasable);
 }
 
 // The capacity of a blank disc of a type when nobody says otherwise.

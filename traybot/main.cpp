@@ -1,13 +1,13 @@
 // traybot: the autoloader tool. The first start stays running behind a tray icon;
 // every later start hands its command line to it and ends.
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/launch/launch.h"
 #include "traybot/app/single_instance.h"
 #include "traybot/app/traybot_app.h"
 #include "traybot/units/registry.h"
@@ -16,11 +16,11 @@ using namespace lodestack;
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    auto decision = traybot::decideStart(launch::joinCommandLine(arguments));
-    if (decision.role == traybot::StartRole::GiveUp) {
+    auto decision = traybot::decideStart(arguments);
+    if (decision.role == bus::StartRole::GiveUp) {
         std::fprintf(stderr, "traybot: no running instance could be reached or started\n");
     }
-    if (decision.role != traybot::StartRole::Run) {
+    if (decision.role != bus::StartRole::Run) {
         return 0;
     }
     std::error_code error;
@@ -35,6 +35,13 @@ int main(int argc, char** argv) {
     if (!app) {
         std::fprintf(stderr, "traybot: %s\n", app.error().message.c_str());
         return 1;
+    }
+    if (traybot::asksToShow(arguments)) {
+        (*app)->showWindow();
+    } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::printf(
+            "traybot: this desktop has no system tray; \"traybot --show\" shows the window\n");
+        std::fflush(stdout);
     }
     return QApplication::exec();
 }

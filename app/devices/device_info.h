@@ -14,12 +14,12 @@ namespace lodestack::corvath {
 
 struct TDeviceInfo {
     bool isAutoloader = false;
-    bool seen = false;     // found during the current scan
-    bool listed = false;   // shown in one of the selection window's lists
-    bool relist = false;   // listed as a drive but has become an autoloader
-    std::string robotId;   // empty for a plain drive
-    std::string name;      // an autoloader's model; a drive's caption
-    std::string drive;     // device id: /dev/sr0, sim:dvd1
+    bool seen = false;    // found during the current scan
+    bool listed = false;  // shown in one of the selection window's lists
+    bool relist = false;  // listed as a drive but has become an autoloader
+    std::string robotId;  // empty for a plain drive
+    std::string name;     // an autoloader's model; a drive's caption
+    std::string drive;    // device id: /dev/sr0, sim:dvd1
 };
 
 using DeviceRecord = std::shared_ptr<TDeviceInfo>;

@@ -7,7 +7,7 @@ before timing starts).
 Data sets: "small" (many small files), "large" (a few big files), "mixed".
 Usage: image_bench.py [--bin build/bin] [--small-files 50000] [--large-files 3]
                       [--large-mib 512] [--runs 3] [--fs udf102,udf250,joliet2]
-                      [--checksums] [--keep DIR]
+                      [--checksums] [--sha256] [--keep DIR]
 Goal: our stream at >= 90% of cat and faster than xorriso.
 """
 import argparse
@@ -31,6 +31,8 @@ def main():
     parser.add_argument("--fs", default="udf102,udf250,joliet2")
     parser.add_argument("--checksums", action="store_true",
                         help="keep block checksums while streaming, as a verified write does")
+    parser.add_argument("--sha256", action="store_true",
+                        help="hash every file while streaming, as a disc with a checksum list does")
     parser.add_argument("--keep", help="generate into (or reuse) this folder")
     args = parser.parse_args()
 
@@ -55,7 +57,8 @@ def main():
             print("%-6s %8.0f MB  cat %7.1f MB/s  xorriso %7.1f MB/s" % (
                 data_set, mb, mb / cat, mb / xorriso))
             for fs in args.fs.split(","):
-                command = [program, folder, fs] + (["--checksums"] if args.checksums else [])
+                command = [program, folder, fs] + (["--checksums"] if args.checksums else []) + (
+                    ["--sha256"] if args.sha256 else [])
                 ours = best(args.runs, lambda: timed(command))
                 ratio = cat / ours
                 verdict = "ok" if ratio >= GOAL and ours < xorriso else "BELOW GOAL"

@@ -2,7 +2,8 @@
 // bytes and seconds, for image_bench.py to compare with cat and xorriso.
 //
 // image_stream_bench <folder> <udf102|udf150|udf201|udf250|udf260|iso1|iso2|joliet1|joliet2>
-//                    [--checksums] [--output PATH]
+//                    [--checksums] [--sha256] [--output PATH]
+// --sha256 hashes every file as it streams, as a disc with a checksum list does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,8 +56,9 @@ std::vector<TreeEntry> treeOf(const std::filesystem::path& root) {
 }
 
 int usage() {
-    std::fprintf(
-        stderr, "usage: image_stream_bench <folder> <file system> [--checksums] [--output PATH]\n");
+    std::fprintf(stderr,
+                 "usage: image_stream_bench <folder> <file system> [--checksums] [--sha256] "
+                 "[--output PATH]\n");
     return 2;
 }
 
@@ -72,10 +74,13 @@ int main(int argc, char** argv) {
     if (choice == nullptr)
         return usage();
     bool checksums = false;
+    bool sha256 = false;
     std::string output = "/dev/null";
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--checksums") == 0)
             checksums = true;
+        else if (std::strcmp(argv[i], "--sha256") == 0)
+            sha256 = true;
         else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc)
             output = argv[++i];
         else
@@ -88,6 +93,9 @@ int main(int argc, char** argv) {
     options.udfRevision = choice->revision;
     options.volumeLabel = "Bench";
     options.timestamp = 1700000000;
+    std::vector<FileDigest> digests;
+    if (sha256)
+        options.fileDigests = &digests;
     auto made = makeImageStream(treeOf(argv[1]), options);
     if (!made) {
         std::fprintf(stderr, "%s\n", made.error().message.c_str());

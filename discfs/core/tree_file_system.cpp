@@ -28,9 +28,8 @@ Result<std::vector<std::string>> splitPath(std::string_view path) {
     return parts;
 }
 
-std::string joined(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "/" + name;
-}
+// The root's place: no folder holds it.
+constexpr std::uint64_t kNoParent = ~std::uint64_t{0};
 
 }  // namespace
 
@@ -50,20 +49,22 @@ std::optional<std::string> unsafeNameReason(std::string_view name) {
     return std::nullopt;
 }
 
-Result<void> TreeFileSystem::claimFolder(const TreeNode& folder, const std::string& path) {
-    const auto [owner, added] = m_folderPaths.emplace(folder.key, path);
-    if (!added && owner->second != path) {
+Result<void> TreeFileSystem::claimFolder(const TreeNode& folder, const Place& place,
+                                         const std::string& path) {
+    const auto [owner, added] = m_folderPlaces.emplace(folder.key, place);
+    if (!added && !(owner->second == place)) {
         return makeError("the folder \"" + path + "\" on " + m_device->name() +
-                             " is the folder \"" + owner->second +
-                             "\" again: the directory structure is damaged",
+                             " is a folder met before at another place: the directory "
+                             "structure is damaged",
                          ELOOP);
     }
     return {};
 }
 
-Result<const std::vector<TreeNode>*> TreeFileSystem::children(const TreeNode& folder,
-                                                              const std::string& path) {
-    if (auto claimed = claimFolder(folder, path); !claimed) {
+Result<const TreeFileSystem::Listing*> TreeFileSystem::children(const TreeNode& folder,
+                                                                const Place& place,
+                                                                const std::string& path) {
+    if (auto claimed = claimFolder(folder, place, path); !claimed) {
         return claimed.error();
     }
     if (auto cached = m_cache.find(folder.key); cached != m_cache.end()) {
@@ -86,7 +87,13 @@ Result<const std::vector<TreeNode>*> TreeFileSystem::children(const TreeNode& fo
         m_cachedNodes = 0;
     }
     m_cachedNodes += read->size();
-    return &m_cache.emplace(folder.key, std::move(*read)).first->second;
+    Listing& listing = m_cache[folder.key];
+    listing.nodes = std::move(*read);
+    // Indexed once in its final place: the keys view the nodes' own names.
+    for (std::size_t i = 0; i < listing.nodes.size(); ++i) {
+        listing.byName.emplace(listing.nodes[i].entry.name, i);
+    }
+    return &listing;
 }
 
 Result<TreeFileSystem::Resolved> TreeFileSystem::resolve(std::string_view path) {
@@ -95,30 +102,26 @@ Result<TreeFileSystem::Resolved> TreeFileSystem::resolve(std::string_view path) 
         return parts.error();
     }
     TreeNode node = rootNode();
+    Place place{kNoParent, {}};
     std::string walked;
-    for (const auto& part : *parts) {
+    for (auto& part : *parts) {
         if (!node.entry.isFolder) {
             return makeError("\"" + walked + "\" on " + m_device->name() + " is not a folder",
                              ENOTDIR);
         }
-        auto list = children(node, walked);
+        auto list = children(node, place, walked);
         if (!list) {
             return list.error();
         }
-        walked = joined(walked, part);
-        const TreeNode* found = nullptr;
-        for (const auto& child : **list) {
-            if (child.entry.name == part) {
-                found = &child;
-                break;
-            }
-        }
-        if (found == nullptr) {
+        walked += walked.empty() ? part : "/" + part;
+        const auto found = (*list)->byName.find(part);
+        if (found == (*list)->byName.end()) {
             return makeError("\"" + walked + "\" does not exist on " + m_device->name(), ENOENT);
         }
-        node = *found;
+        place = Place{node.key, std::move(part)};
+        node = (*list)->nodes[found->second];
     }
-    return Resolved{std::move(node), std::move(walked)};
+    return Resolved{std::move(node), std::move(walked), std::move(place)};
 }
 
 Result<std::vector<DiscEntry>> TreeFileSystem::listFolder(std::string_view path) {
@@ -130,13 +133,13 @@ Result<std::vector<DiscEntry>> TreeFileSystem::listFolder(std::string_view path)
         return makeError("\"" + folder->path + "\" on " + m_device->name() + " is not a folder",
                          ENOTDIR);
     }
-    auto list = children(folder->node, folder->path);
+    auto list = children(folder->node, folder->place, folder->path);
     if (!list) {
         return list.error();
     }
     std::vector<DiscEntry> entries;
-    entries.reserve((*list)->size());
-    for (const auto& child : **list) {
+    entries.reserve((*list)->nodes.size());
+    for (const auto& child : (*list)->nodes) {
         entries.push_back(child.entry);
     }
     return entries;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,18 +39,33 @@ protected:
     const std::shared_ptr<BlockDevice>& device() const { return m_device; }
 
 private:
+    // Where a folder was met: in which folder and under which name. A folder met at a
+    // second place is how a loop shows; keeping the place, not the whole path, keeps
+    // a deeply nested disc linear in its depth.
+    struct Place {
+        std::uint64_t parentKey = 0;
+        std::string name;
+        bool operator==(const Place&) const = default;
+    };
     struct Resolved {
         TreeNode node;
         std::string path;  // the path without empty parts
+        Place place;
+    };
+    // A folder's children, and their positions by name (the first of a repeated name).
+    struct Listing {
+        std::vector<TreeNode> nodes;
+        std::unordered_map<std::string_view, std::size_t> byName;
     };
     Result<Resolved> resolve(std::string_view path);
-    Result<const std::vector<TreeNode>*> children(const TreeNode& folder, const std::string& path);
-    Result<void> claimFolder(const TreeNode& folder, const std::string& path);
+    Result<const Listing*> children(const TreeNode& folder, const Place& place,
+                                    const std::string& path);
+    Result<void> claimFolder(const TreeNode& folder, const Place& place, const std::string& path);
 
     std::shared_ptr<BlockDevice> m_device;
-    std::map<std::uint64_t, std::vector<TreeNode>> m_cache;
+    std::map<std::uint64_t, Listing> m_cache;
     std::size_t m_cachedNodes = 0;
-    std::unordered_map<std::uint64_t, std::string> m_folderPaths;
+    std::unordered_map<std::uint64_t, Place> m_folderPlaces;
 };
 
 // The largest directory read into memory; larger ones are refused as damaged.

@@ -9,16 +9,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/unique_fd.h"
+
 namespace lodestack::discfs {
 namespace {
 
 class FileBlockDevice : public BlockDevice {
 public:
-    FileBlockDevice(int fd, std::uint64_t size, bool isDevice, std::string name)
-        : m_fd(fd), m_size(size), m_isDevice(isDevice), m_name(std::move(name)) {}
-    ~FileBlockDevice() override { ::close(m_fd); }
-    FileBlockDevice(const FileBlockDevice&) = delete;
-    FileBlockDevice& operator=(const FileBlockDevice&) = delete;
+    FileBlockDevice(posix::UniqueFd fd, std::uint64_t size, bool isDevice, std::string name)
+        : m_fd(std::move(fd)), m_size(size), m_isDevice(isDevice), m_name(std::move(name)) {}
 
     std::uint64_t size() const override { return m_size; }
     std::string name() const override { return m_name; }
@@ -30,7 +29,7 @@ public:
         }
         std::size_t done = 0;
         while (done < out.size()) {
-            const ssize_t got = ::pread(m_fd, out.data() + done, out.size() - done,
+            const ssize_t got = ::pread(m_fd.get(), out.data() + done, out.size() - done,
                                         static_cast<off_t>(offset + done));
             if (got < 0 && errno == EINTR) {
                 continue;
@@ -51,7 +50,7 @@ public:
     }
 
 private:
-    int m_fd;
+    posix::UniqueFd m_fd;
     std::uint64_t m_size;
     bool m_isDevice;
     std::string m_name;
@@ -86,18 +85,17 @@ Result<DeviceShape> deviceShape(int fd, const std::string& name) {
 
 Result<std::shared_ptr<BlockDevice>> openBlockFile(const std::filesystem::path& path,
                                                    std::string name) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         const int code = errno;
         return makeError("cannot open " + name + ": " + std::strerror(code), code);
     }
-    auto shape = deviceShape(fd, name);
+    auto shape = deviceShape(fd.get(), name);
     if (!shape) {
-        ::close(fd);
         return shape.error();
     }
-    return std::shared_ptr<BlockDevice>(
-        std::make_shared<FileBlockDevice>(fd, shape->size, shape->isDevice, std::move(name)));
+    return std::shared_ptr<BlockDevice>(std::make_shared<FileBlockDevice>(
+        std::move(fd), shape->size, shape->isDevice, std::move(name)));
 }
 
 MemoryBlockDevice::MemoryBlockDevice(std::vector<std::byte> bytes, std::string name)

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Seeds for the discfs fuzzer: small ISO9660/Joliet and UDF images.
+# Seeds for the discfs fuzzer: small ISO9660/Joliet and UDF images, built here
+# rather than kept in the repository (corpus/ holds the small hand-made ones).
 # Usage: discfs/fuzz/make_seeds.sh <corpus folder>
 set -e
 corpus=$1

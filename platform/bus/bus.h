@@ -62,8 +62,13 @@ Message copyData(const std::vector<std::string>& strings, std::uint64_t tag = 0)
 
 using Handler = std::function<std::int64_t(const Message&)>;
 
+namespace detail {
+class ConnectionSet;
+}
+
 // A receiving window. Owned by one thread; the console tools poll it, the Qt
-// adapter watches fd() with a QSocketNotifier.
+// adapter watches its descriptors with QSocketNotifiers. A sender may keep its
+// connection for many messages; every connection is read without blocking.
 class Endpoint {
 public:
     static Result<std::unique_ptr<Endpoint>> open(std::string_view title);
@@ -76,21 +81,27 @@ public:
     const std::string& title() const { return m_title; }
     Result<void> setTitle(std::string_view title);  // replaces the title file atomically
 
-    // Waits up to timeoutMs for one connection and answers it with the handler's
-    // result; false when nothing arrived. A malformed, oversized or foreign frame
-    // is refused and the connection closed.
+    // Waits up to timeoutMs (-1: no limit) for new connections or frames and
+    // answers every whole frame with the handler's result; false when nothing
+    // arrived. A malformed, oversized or foreign frame ends its connection; a
+    // sender stalled for 5 s is dropped.
     bool serveOne(const Handler& handler, int timeoutMs);
 
+    // For event-loop adapters: the open connections behind fd().
+    detail::ConnectionSet& connections() { return *m_connections; }
+
     // Tests only: the uid whose peers are accepted (default: our own).
-    void setAcceptedUidForTesting(unsigned uid) { m_acceptedUid = uid; }
+    void setAcceptedUidForTesting(unsigned uid);
 
 private:
     Endpoint(Handle handle, int listenFd, std::filesystem::path folder, std::string title);
+    int pollTimeout(int timeoutMs) const;
+
     Handle m_handle;
     int m_listenFd;
     std::filesystem::path m_folder;
     std::string m_title;
-    unsigned m_acceptedUid;
+    std::unique_ptr<detail::ConnectionSet> m_connections;
 };
 
 }  // namespace lodestack::bus

@@ -3,10 +3,13 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/bus/bus.h"
+#include "platform/bus/connections.h"
 #include "platform/bus/endpoint_files.h"
 #include "platform/bus/socket_io.h"
 #include "platform/bus/wire.h"
@@ -19,9 +22,6 @@ using detail::UniqueFd;
 
 constexpr int kHandleAttempts = 64;
 constexpr int kListenBacklog = 64;
-// A sender writes its whole request right after connecting; one that stalls must
-// not freeze the window that serves it.
-constexpr timeval kRequestTimeout{5, 0};
 
 Handle randomHandle() {
     Handle handle = 0;
@@ -63,30 +63,6 @@ Result<std::pair<Handle, UniqueFd>> bindFreshHandle(const std::filesystem::path&
     return makeError("no free window handle in " + folder.string(), EADDRINUSE);
 }
 
-bool peerHasUid(int connection, unsigned uid) {
-    ucred credentials{};
-    socklen_t size = sizeof(credentials);
-    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           credentials.uid == uid;
-}
-
-std::optional<Message> readRequest(int connection) {
-    detail::RequestHeaderBytes headerBytes;
-    if (!detail::readExact(connection, headerBytes.data(), headerBytes.size())) {
-        return std::nullopt;
-    }
-    const auto header = detail::decodeRequestHeader(headerBytes);
-    if (!header) {
-        return std::nullopt;
-    }
-    Message message{header->kind, header->wParam, header->tag, {}};
-    message.payload.resize(header->payloadLength);
-    if (!detail::readExact(connection, message.payload.data(), message.payload.size())) {
-        return std::nullopt;
-    }
-    return message;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Endpoint>> Endpoint::open(std::string_view title) {
@@ -114,7 +90,7 @@ Endpoint::Endpoint(Handle handle, int listenFd, std::filesystem::path folder, st
       m_listenFd(listenFd),
       m_folder(std::move(folder)),
       m_title(std::move(title)),
-      m_acceptedUid(::geteuid()) {}
+      m_connections(std::make_unique<detail::ConnectionSet>(::geteuid())) {}
 
 Endpoint::~Endpoint() {
     detail::removeEndpointFiles(m_folder, m_handle);
@@ -129,30 +105,48 @@ Result<void> Endpoint::setTitle(std::string_view title) {
     return {};
 }
 
+void Endpoint::setAcceptedUidForTesting(unsigned uid) {
+    m_connections->setAcceptedUid(uid);
+}
+
+int Endpoint::pollTimeout(int timeoutMs) const {
+    const auto deadline = m_connections->nextDeadline();
+    if (!deadline) {
+        return timeoutMs;
+    }
+    const auto untilDeadline =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - detail::BusClock::now());
+    const int limit = static_cast<int>(std::max<std::int64_t>(untilDeadline.count(), 0));
+    return timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
+}
+
 bool Endpoint::serveOne(const Handler& handler, int timeoutMs) {
-    pollfd watched{m_listenFd, POLLIN, 0};
-    if (::poll(&watched, 1, timeoutMs) <= 0) {
-        return false;
+    std::vector<pollfd> watched;
+    const auto servable = m_connections->servable();
+    for (const auto& connection : servable) {
+        watched.push_back({connection.fd, POLLIN, 0});
     }
-    UniqueFd connection(::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC));
-    if (!connection) {
-        return false;
+    const bool listening = !m_connections->full();
+    if (listening) {
+        watched.push_back({m_listenFd, POLLIN, 0});
     }
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &kRequestTimeout,
-                 sizeof(kRequestTimeout));
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &kRequestTimeout,
-                 sizeof(kRequestTimeout));
-    if (!peerHasUid(connection.get(), m_acceptedUid)) {
-        return true;
+    const int ready = ::poll(watched.data(), watched.size(), pollTimeout(timeoutMs));
+    bool arrived = false;
+    for (std::size_t i = 0; ready > 0 && i < servable.size(); ++i) {
+        if (watched[i].revents != 0) {
+            m_connections->serve(servable[i].id, handler);
+            arrived = true;
+        }
     }
-    const auto message = readRequest(connection.get());
-    if (!message) {
-        return true;
+    if (ready > 0 && listening && watched.back().revents != 0) {
+        // A new sender has usually written its frame already: answer it now.
+        for (const auto& connection : m_connections->acceptFrom(m_listenFd)) {
+            m_connections->serve(connection.id, handler);
+            arrived = true;
+        }
     }
-    const std::int64_t result = handler ? handler(*message) : 0;
-    const auto reply = detail::encodeReply(result);
-    detail::writeAll(connection.get(), reply.data(), reply.size());
-    return true;
+    m_connections->closeStalled(detail::BusClock::now());
+    return arrived;
 }
 
 }  // namespace lodestack::bus

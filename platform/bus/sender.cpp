@@ -1,29 +1,90 @@
-// Synchronous sending: one connection per request, waiting for the reply as long
-// as the receiver lives (it may be showing a dialog); its death ends the wait.
+// Synchronous sending, waiting for the reply as long as the receiver lives (it may
+// be showing a dialog); its death ends the wait. A thread keeps its connection to
+// the receiver it last sent to, so a run of messages (a planner's reports) costs a
+// round trip each, not a connection each.
+#include <poll.h>
+
+#include <chrono>
+
 #include "platform/bus/bus.h"
+#include "platform/bus/connections.h"
 #include "platform/bus/endpoint_files.h"
 #include "platform/bus/local_delivery.h"
 #include "platform/bus/socket_io.h"
 #include "platform/bus/wire.h"
+#include "platform/posix/io.h"
 
 namespace lodestack::bus {
 
 namespace {
 
-std::int64_t sendThroughSocket(const std::filesystem::path& socket, const Message& message) {
-    auto connection = detail::connectSocket(socket);
-    if (!connection) {
-        return 0;
+// Well inside the receiver's limit for unused connections, so a kept connection
+// is never taken up just as the receiver drops it.
+constexpr auto kKeepUnused = std::chrono::seconds(1);
+
+struct KeptConnection {
+    std::filesystem::path socket;
+    detail::UniqueFd fd;
+    detail::BusClock::time_point lastUsed;
+};
+
+KeptConnection& keptConnection() {
+    thread_local KeptConnection kept;
+    return kept;
+}
+
+// A receiver that closed the connection after its last reply (or is gone)
+// shows as readable: end of file.
+bool stillOpen(int fd) {
+    pollfd watched{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) == 0;
+}
+
+std::optional<detail::UniqueFd> reusableConnection(const std::filesystem::path& socket) {
+    KeptConnection& kept = keptConnection();
+    auto fd = std::move(kept.fd);
+    if (fd && kept.socket == socket && detail::BusClock::now() - kept.lastUsed < kKeepUnused &&
+        stillOpen(fd.get())) {
+        return fd;
     }
-    const std::string request = detail::encodeRequest(message);
-    if (!detail::writeAll(connection->get(), request.data(), request.size())) {
-        return 0;
-    }
+    return std::nullopt;
+}
+
+void keep(const std::filesystem::path& socket, detail::UniqueFd fd) {
+    keptConnection() = KeptConnection{socket, std::move(fd), detail::BusClock::now()};
+}
+
+// The reply, or nullopt when the connection ended without one.
+std::optional<std::int64_t> exchange(int fd, const std::string& request) {
     detail::ReplyBytes reply;
-    if (!detail::readExact(connection->get(), reply.data(), reply.size())) {
-        return 0;
+    if (!posix::sendAll(fd, request.data(), request.size()) ||
+        !detail::readExact(fd, reply.data(), reply.size())) {
+        return std::nullopt;
     }
     return detail::decodeReply(reply).value_or(0);
+}
+
+std::int64_t sendThroughSocket(const std::filesystem::path& socket, const Message& message) {
+    const std::string request = detail::encodeRequest(message);
+    std::optional<std::int64_t> result;
+    auto connection = reusableConnection(socket);
+    if (connection) {
+        // A receiver that serves one request per connection closes a kept one
+        // unanswered; it never read this request, so it goes again on a new one.
+        result = exchange(connection->get(), request);
+    }
+    if (!result) {
+        connection = detail::connectSocket(socket);
+        if (!connection) {
+            return 0;
+        }
+        result = exchange(connection->get(), request);
+    }
+    if (!result) {
+        return 0;  // the receiver closed without replying, or died
+    }
+    keep(socket, std::move(*connection));
+    return *result;
 }
 
 }  // namespace

@@ -8,28 +8,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/result.h"
 
 namespace lodestack::bus::detail {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
+using posix::UniqueFd;
 
 // A socket path longer than sun_path is reached through /proc/self/fd/<folder>,
 // so a deep runtime folder still works; the folder descriptor lives as long as
@@ -54,9 +38,8 @@ ProbeOutcome probeSocket(const std::filesystem::path& path);
 // A blocking connection for one request; nullopt when nobody listens.
 std::optional<UniqueFd> connectSocket(const std::filesystem::path& path);
 
-// Both return false on end of file, error or a receive/send timeout; signals
-// interrupting the call are retried and SIGPIPE is never raised.
+// False on end of file, error or a receive timeout; signals interrupting the call
+// are retried. (Writing: posix::sendAll.)
 bool readExact(int fd, void* data, std::size_t size);
-bool writeAll(int fd, const void* data, std::size_t size);
 
 }  // namespace lodestack::bus::detail

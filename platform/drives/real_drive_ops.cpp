@@ -11,6 +11,7 @@
 
 #include "platform/drives/drive_ops.h"
 #include "platform/drives/drive_probe.h"
+#include "platform/posix/unique_fd.h"
 
 namespace lodestack::drives {
 
@@ -36,38 +37,23 @@ Error systemError(const std::string& what, std::string_view deviceId) {
 }
 
 // Opened without waiting for a medium, as the CD-ROM calls expect.
-class DeviceHandle {
-public:
-    static Result<DeviceHandle> open(std::string_view deviceId) {
-        const int fd = ::open(std::string(deviceId).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            return systemError("cannot open", deviceId);
-        }
-        return DeviceHandle(fd);
+Result<posix::UniqueFd> openDevice(std::string_view deviceId) {
+    posix::UniqueFd fd(::open(std::string(deviceId).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        return systemError("cannot open", deviceId);
     }
-    DeviceHandle(DeviceHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    DeviceHandle& operator=(DeviceHandle&&) = delete;
-    ~DeviceHandle() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int fd() const { return m_fd; }
-
-private:
-    explicit DeviceHandle(int fd) : m_fd(fd) {}
-    int m_fd;
-};
+    return fd;
+}
 
 // The kernel unlocks the door only for its sole opener, so the unlock goes through the
 // descriptor that locked it.
 class DoorLock final : public MediumLock {
 public:
-    explicit DoorLock(DeviceHandle device) : m_device(std::move(device)) {}
-    ~DoorLock() override { ::ioctl(m_device.fd(), CDROM_LOCKDOOR, 0); }
+    explicit DoorLock(posix::UniqueFd device) : m_device(std::move(device)) {}
+    ~DoorLock() override { ::ioctl(m_device.get(), CDROM_LOCKDOOR, 0); }
 
 private:
-    DeviceHandle m_device;
+    posix::UniqueFd m_device;
 };
 
 class RealDriveOps final : public DriveOps {
@@ -98,7 +84,7 @@ public:
 
     bool mediumPresent(std::string_view deviceId) override {
         auto device = openOptical(deviceId);
-        return device && ::ioctl(device->fd(), CDROM_DRIVE_STATUS, CDSL_CURRENT) == CDS_DISC_OK;
+        return device && ::ioctl(device->get(), CDROM_DRIVE_STATUS, CDSL_CURRENT) == CDS_DISC_OK;
     }
 
     Result<void> openTray(std::string_view deviceId) override {
@@ -114,7 +100,7 @@ public:
         if (!device) {
             return device.error();
         }
-        if (::ioctl(device->fd(), CDROM_LOCKDOOR, 1) != 0) {
+        if (::ioctl(device->get(), CDROM_LOCKDOOR, 1) != 0) {
             return systemError("cannot lock the medium in", deviceId);
         }
         return std::unique_ptr<MediumLock>(std::make_unique<DoorLock>(std::move(*device)));
@@ -122,11 +108,11 @@ public:
 
 private:
     // Only optical drives get the CD-ROM calls: the SCSI layer would eject a USB disk too.
-    Result<DeviceHandle> openOptical(std::string_view deviceId) {
+    Result<posix::UniqueFd> openOptical(std::string_view deviceId) {
         if (!isOpticalDrive(deviceId)) {
             return makeError(std::string(deviceId) + " is not an optical drive", ENODEV);
         }
-        return DeviceHandle::open(deviceId);
+        return openDevice(deviceId);
     }
 
     Result<void> control(std::string_view deviceId, unsigned long request, const char* what) {
@@ -134,7 +120,7 @@ private:
         if (!device) {
             return device.error();
         }
-        if (::ioctl(device->fd(), request, 0) != 0) {
+        if (::ioctl(device->get(), request, 0) != 0) {
             return systemError(what, deviceId);
         }
         return {};

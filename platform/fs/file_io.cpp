@@ -9,44 +9,15 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/posix/io.h"
+#include "platform/posix/unique_fd.h"
+
 namespace lodestack::fs {
 namespace {
 
-Error ioError(std::string_view what, const std::filesystem::path& file, int code) {
-    return makeError(std::string(what) + " " + file.string() + ": " + std::strerror(code), code);
-}
-
-// Closes the descriptor on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
+using posix::ioError;
+using posix::UniqueFd;
+using posix::writeAll;
 
 // The file a write lands on: the target of a symbolic link, so the link survives.
 std::filesystem::path resolvedTarget(const std::filesystem::path& file) {
@@ -81,7 +52,7 @@ Result<std::filesystem::path> createTemporaryBeside(const std::filesystem::path&
 }  // namespace
 
 Result<std::string> readFileBytes(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return ioError("cannot open", file, errno);
     }
@@ -116,7 +87,7 @@ Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_
     if (!temporary) {
         return temporary.error();
     }
-    FileDescriptor fd(rawFd);
+    UniqueFd fd(rawFd);
     const auto fail = [&](int code) -> Result<void> {
         ::unlink(temporary->c_str());
         return ioError("cannot write", file, code);
@@ -129,8 +100,8 @@ Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_
     if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
         return fail(errno);
     }
-    if (::close(fd.release()) != 0) {
-        return fail(errno);
+    if (const int closeError = fd.close(); closeError != 0) {
+        return fail(closeError);
     }
     if (::rename(temporary->c_str(), target.c_str()) != 0) {
         return fail(errno);

@@ -1,4 +1,4 @@
-// The Windows command-line rules, so that the Parts' parameter formats work as
+// The Windows command-line rules, so that the tools' parameter formats work as
 // they stand.
 #include "platform/launch/launch.h"
 
@@ -60,6 +60,24 @@ std::vector<std::string> splitCommandLine(std::string_view parameters) {
     }
 }
 
+std::string quoteArgument(std::string_view argument) {
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote itself escaped.
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');  // before the closing quote
+    quoted += '"';
+    return quoted;
+}
+
 std::string joinCommandLine(const std::vector<std::string>& args) {
     std::string line;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -68,7 +86,7 @@ std::string joinCommandLine(const std::vector<std::string>& args) {
             line += ' ';
         }
         const bool needsQuotes = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
-        line += needsQuotes ? '"' + arg + '"' : arg;
+        line += needsQuotes ? quoteArgument(arg) : arg;
     }
     return line;
 }

@@ -19,8 +19,12 @@ namespace lodestack::launch {
 // before a quote give n, other backslashes are literal.
 std::vector<std::string> splitCommandLine(std::string_view parameters);
 
-// Joins argv with single spaces, quoting an argument that contains a space (how
-// traybot rebuilds the command line it was given).
+// Quotes one argument so that splitCommandLine gives it back unchanged: a double
+// quote or backslash in it cannot break the command line.
+std::string quoteArgument(std::string_view argument);
+
+// Joins argv with single spaces, quoting (as above) an argument that is empty or
+// holds a blank (how traybot rebuilds the command line it was given).
 std::string joinCommandLine(const std::vector<std::string>& args);
 
 struct ChildExit {

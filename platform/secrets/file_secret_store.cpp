@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/ini/ini.h"
+#include "platform/posix/io.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/secrets/secrets.h"
 
 namespace lodestack::secrets {
@@ -17,6 +19,10 @@ constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
 
 FileSecretStore::FileSecretStore(std::filesystem::path file) : m_file(std::move(file)) {}
 
+StoreDescription FileSecretStore::describe() const {
+    return {StoreDescription::Kind::File, m_file};
+}
+
 Result<std::optional<std::string>> FileSecretStore::read(std::string_view name) {
     return ini::find(m_file, kSection, name);
 }
@@ -26,17 +32,13 @@ Result<std::optional<std::string>> FileSecretStore::read(std::string_view name) 
 Result<void> FileSecretStore::ensurePrivateFile() const {
     std::error_code ec;
     std::filesystem::create_directories(m_file.parent_path(), ec);
-    const int fd =
-        ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateMode);
-    if (fd < 0) {
-        return makeError("Cannot open " + m_file.string() + ": " + std::strerror(errno), errno);
+    const posix::UniqueFd fd(
+        ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateMode));
+    if (!fd) {
+        return posix::ioError("Cannot open", m_file, errno);
     }
-    const int changed = ::fchmod(fd, kPrivateMode);
-    const int savedErrno = errno;
-    ::close(fd);
-    if (changed != 0) {
-        return makeError("Cannot restrict " + m_file.string() + ": " + std::strerror(savedErrno),
-                         savedErrno);
+    if (::fchmod(fd.get(), kPrivateMode) != 0) {
+        return posix::ioError("Cannot restrict", m_file, errno);
     }
     return {};
 }

@@ -13,9 +13,17 @@
 
 namespace lodestack::secrets {
 
+// Where a store keeps its secrets, for telling the operator.
+struct StoreDescription {
+    enum class Kind { SecretService, File };
+    Kind kind = Kind::SecretService;
+    std::filesystem::path file;  // the file store's file; empty for the Secret Service
+};
+
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
+    virtual StoreDescription describe() const = 0;
     // nullopt when no secret of that name is stored.
     virtual Result<std::optional<std::string>> read(std::string_view name) = 0;
     virtual Result<void> write(std::string_view name, std::string_view value) = 0;
@@ -27,6 +35,7 @@ public:
 class FileSecretStore : public SecretStore {
 public:
     explicit FileSecretStore(std::filesystem::path file);
+    StoreDescription describe() const override;
     Result<std::optional<std::string>> read(std::string_view name) override;
     Result<void> write(std::string_view name, std::string_view value) override;
     Result<void> remove(std::string_view name) override;

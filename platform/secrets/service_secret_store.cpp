@@ -44,6 +44,8 @@ class ServiceSecretStore : public SecretStore {
 public:
     explicit ServiceSecretStore(std::string folder) : m_folder(std::move(folder)) {}
 
+    StoreDescription describe() const override { return {}; }
+
     Result<std::optional<std::string>> read(std::string_view name) override {
         const std::string key(name);
         GError* error = nullptr;

@@ -71,8 +71,24 @@ std::string escapeBytes(std::string_view raw, EscapeByte escapeByte) {
 
 }  // namespace
 
+// A blank at either end would be trimmed by every line reader; inner blanks are kept.
 std::string escapeLineSafePath(std::string_view rawPath) {
-    return escapeBytes(rawPath, needsLineSafeEscape);
+    const bool leadingBlank = rawPath.starts_with(' ');
+    const bool trailingBlank =
+        rawPath.size() > static_cast<std::size_t>(leadingBlank) && rawPath.ends_with(' ');
+    std::string out;
+    if (leadingBlank) {
+        appendEscaped(out, ' ');
+        rawPath.remove_prefix(1);
+    }
+    if (trailingBlank) {
+        rawPath.remove_suffix(1);
+    }
+    out += escapeBytes(rawPath, needsLineSafeEscape);
+    if (trailingBlank) {
+        appendEscaped(out, ' ');
+    }
+    return out;
 }
 
 std::string decodeLineSafePath(std::string_view escaped) {

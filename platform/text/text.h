@@ -55,7 +55,8 @@ Result<void> writeUtf16LeLines(const std::filesystem::path& file,
 std::string encodeUtf16LeLines(const std::vector<std::string>& lines);
 
 // Line-safe paths: "%", "<", bytes below 0x20, 0x7F and bytes that are not part of
-// valid UTF-8 are written as "%" and two upper-case hex digits. decode reverses it;
+// valid UTF-8 are written as "%" and two upper-case hex digits, and so is a blank
+// at the start or the end of the path (line readers trim it). decode reverses it;
 // a "%" not followed by two hex digits is kept as it stands.
 std::string escapeLineSafePath(std::string_view rawPath);
 std::string decodeLineSafePath(std::string_view escaped);

@@ -59,8 +59,7 @@ void ChecksummedStream::absorb(std::span<const std::byte> bytes) {
     }
 }
 
-ChecksumVerifier::ChecksumVerifier(const BlockChecksums& expected)
-    : m_expected(expected), m_rangeBytes(expected.blocksPerRange * kBlockSize) {}
+ChecksumVerifier::ChecksumVerifier(const BlockChecksums& expected) : m_expected(expected) {}
 
 Result<void> ChecksumVerifier::feed(std::span<const std::byte> bytes) {
     if (m_bytesDone + bytes.size() > m_expected.totalBytes)

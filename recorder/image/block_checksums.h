@@ -59,7 +59,6 @@ private:
     Result<void> closeRange();
 
     const BlockChecksums& m_expected;
-    std::uint64_t m_rangeBytes = 0;
     std::uint64_t m_bytesDone = 0;
     std::uint64_t m_filledInRange = 0;
     std::size_t m_rangeIndex = 0;

@@ -132,6 +132,7 @@ Result<void> DraftTree::add(TreeEntry entry) {
         m_nodes[index].node.name = leaf;
         m_nodes[index].node.source = std::move(entry.source);
         m_nodes[index].node.size = entry.size;
+        m_nodes[index].node.lateContent = std::move(entry.lateContent);
     }
     m_nodes[index].node.mtimeSeconds = entry.mtimeSeconds;
     m_nodes[index].listed = true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct DiscNode {
     std::filesystem::path source;
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
+    std::function<Result<std::string>()> lateContent = {};  // see TreeEntry
     std::uint32_t parent = 0;
     std::uint32_t firstChild = 0;  // children are nodes [firstChild, firstChild + childCount)
     std::uint32_t childCount = 0;

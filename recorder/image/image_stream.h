@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/checksums/checksums.h"
 #include "platform/result.h"
 
 namespace lodestack::image {
@@ -34,6 +36,16 @@ struct TreeEntry {
     bool isFolder = false;
     std::uint64_t size = 0;         // expected size of a file, as planned
     std::int64_t mtimeSeconds = 0;  // source modification time (UTC seconds)
+    // Set for a file whose bytes exist only once every other file has streamed (the disc's
+    // checksum list): it has no source, its data goes after all other file data, and this is
+    // asked for its `size` bytes when their turn comes.
+    std::function<Result<std::string>()> lateContent = {};
+};
+
+// The SHA-256 of one file's bytes as the image streamed them.
+struct FileDigest {
+    std::string discPath;
+    checksums::Sha256Digest sha256{};
 };
 
 enum class FileSystemKind {
@@ -53,6 +65,10 @@ struct ImageOptions {
     std::int64_t timestamp = 0;        // UTC seconds: the volume's recording time
     std::int16_t timeZoneMinutes = 0;  // east of UTC; time stamps are recorded in that zone
     std::uint32_t startBlock = 0;      // first logical block of the track
+    // When set, every file with data but a late-content one is hashed as it streams, without
+    // a second read of its source, and its digest appended here (UDF only). Empty files
+    // are left out: their bytes never stream, and every empty file has the same digest.
+    std::vector<FileDigest>* fileDigests = nullptr;
 };
 
 // Checksums of every fixed range of blocks, kept while the image streams, so a

@@ -100,13 +100,14 @@ public:
         if (*status == burn::BURN_DISC_APPENDABLE) {
             auto track = trackInformation(kNextWritableTrack);
             if (track && track->nextWritableAddressValid) {
-                return ok("used space", std::uint64_t{track->nextWritableAddress} * 2048);
+                return ok("used space",
+                          std::uint64_t{track->nextWritableAddress} * image::kBlockSize);
             }
         }
         if (burn::burn_get_read_capacity(m_drive, &capacity, 0) <= 0) {
             return failure("used space", Exception::ReadFailed, "the read capacity is unknown");
         }
-        return ok("used space", std::uint64_t(capacity) * 2048);
+        return ok("used space", std::uint64_t(capacity) * image::kBlockSize);
     }
 
     Result<std::uint64_t> freeSpace() override {
@@ -144,7 +145,8 @@ public:
         info.nextWritableAddressValid = valid > 0;
         info.nextWritableAddress = valid > 0 && nwa > 0 ? static_cast<std::uint32_t>(nwa) : 0;
         info.freeBlocks =
-            static_cast<std::uint64_t>(burn::burn_disc_available_space(m_drive, nullptr)) / 2048;
+            static_cast<std::uint64_t>(burn::burn_disc_available_space(m_drive, nullptr)) /
+            image::kBlockSize;
         return ok("track information", info);
     }
 
@@ -348,15 +350,16 @@ Result<void> MmcRecorder::verify(const image::BlockChecksums& checksums, std::ui
     std::vector<char> buffer(kReadChunk);
     std::uint64_t done = 0;
     std::uint64_t lastPercent = ~0ull;
-    const std::uint64_t start = std::uint64_t{startBlock} * 2048;
+    const std::uint64_t start = std::uint64_t{startBlock} * image::kBlockSize;
     while (done < imageSize) {
         const std::uint64_t want = std::min<std::uint64_t>(kReadChunk, imageSize - done);
         off_t got = 0;
         if (burn::burn_read_data(m_drive, static_cast<off_t>(start + done), buffer.data(),
                                  static_cast<off_t>(want), &got, 2) <= 0 ||
             static_cast<std::uint64_t>(got) != want) {
-            return failure("verify", Exception::ReadFailed,
-                           "cannot read block " + std::to_string((start + done) / 2048));
+            return failure(
+                "verify", Exception::ReadFailed,
+                "cannot read block " + std::to_string((start + done) / image::kBlockSize));
         }
         auto bytes = std::as_bytes(std::span(buffer.data(), static_cast<std::size_t>(want)));
         if (auto fed = verifier.feed(bytes); !fed) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/io.h"
+#include "platform/posix/unique_fd.h"
 #include "recorder/stream_end.h"
 
 namespace lodestack::recorder::sim {
@@ -17,22 +19,6 @@ namespace lodestack::recorder::sim {
 namespace {
 
 constexpr std::size_t kChunkBytes = 1024 * 1024;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Reports only when the whole percent moves, so the caller is not flooded.
 class PercentTicker {
@@ -73,26 +59,10 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
-Error ioError(Exception exception, const std::string& what, const std::filesystem::path& file,
-              int err) {
-    Error error = recorderError(exception, what + " " + file.string() + ": " + std::strerror(err));
-    return error;
-}
-
-Result<void> writeAll(int fd, std::span<const std::byte> bytes, std::uint64_t offset,
-                      const std::filesystem::path& file) {
-    while (!bytes.empty()) {
-        const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return ioError(Exception::WriteFailed, "write failed on", file, done < 0 ? errno : EIO);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(done));
-        offset += static_cast<std::uint64_t>(done);
-    }
-    return {};
+// The platform's error for the call, marked with the recorder's exception.
+Error ioError(Exception exception, std::string_view what, const std::filesystem::path& file,
+              int code) {
+    return recorderError(exception, posix::ioError(what, file, code).message);
 }
 
 // The number of bytes after which a write-fail fault stops the write, in whole blocks.
@@ -111,8 +81,8 @@ WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStre
                         const WritePlan& plan, const ByteProgress& progress) {
     WriteOutcome outcome;
     const std::uint64_t size = stream.size();
-    Descriptor fd(plan.emulate ? -1
-                               : ::open(imageFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    posix::UniqueFd fd(
+        plan.emulate ? -1 : ::open(imageFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (!plan.emulate && fd.get() < 0) {
         outcome.result = ioError(Exception::DeviceError, "cannot open", imageFile, errno);
         return outcome;
@@ -146,8 +116,9 @@ WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStre
         }
         const auto bytes = std::span<const std::byte>(buffer).first(*got);
         if (!plan.emulate) {
-            if (auto written = writeAll(fd.get(), bytes, plan.offset + done, imageFile); !written) {
-                outcome.result = written;
+            if (!posix::pwriteAll(fd.get(), bytes.data(), bytes.size(), plan.offset + done)) {
+                outcome.result =
+                    ioError(Exception::WriteFailed, "write failed on", imageFile, errno);
                 return outcome;
             }
             outcome.bytesWritten += *got;
@@ -164,7 +135,7 @@ Result<void> readBack(const std::filesystem::path& imageFile, std::uint64_t offs
                       std::uint64_t length, const DriveFaults& faults,
                       const std::function<Result<void>(std::span<const std::byte>)>& consume,
                       const ByteProgress& progress) {
-    Descriptor fd(::open(imageFile.c_str(), O_RDONLY | O_CLOEXEC));
+    posix::UniqueFd fd(::open(imageFile.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return ioError(Exception::ReadFailed, "cannot open", imageFile, errno);
     }

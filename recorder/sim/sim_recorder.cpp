@@ -1,7 +1,10 @@
 #include "recorder/sim/sim_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 
+#include "platform/posix/file_lock.h"
 #include "recorder/disc_types.h"
 #include "recorder/image/block_checksums.h"
 #include "recorder/sim/disc_image_io.h"
@@ -10,19 +13,12 @@ namespace lodestack::recorder::sim {
 
 namespace {
 
-bool isReadOnlyType(int type) {
-    return type == 1 || type == 4 || type == 10 || type == 17 || type == 20;
-}
-
-bool isErasableType(int type) {
-    return type == 3 || type == 6 || type == 7 || type == 8 || type == 9 || type == 12 ||
-           type == 19 || type == 22;
-}
-
 class SimRecorder final : public Recorder {
 public:
-    SimRecorder(VirtualDrive drive, ProgressCallback progress, RecorderLog& log)
+    SimRecorder(VirtualDrive drive, posix::FileLock holder, ProgressCallback progress,
+                RecorderLog& log)
         : m_drive(std::move(drive)),
+          m_holder(std::move(holder)),
           m_deviceId(m_drive.deviceId()),
           m_progress(std::move(progress)),
           m_log(log) {}
@@ -104,7 +100,7 @@ public:
         info.status = state->blank           ? DiscStatus::Blank
                       : state->sessionClosed ? DiscStatus::Complete
                                              : DiscStatus::Appendable;
-        info.erasable = isErasableType(state->discType);
+        info.erasable = isErasableDisc(state->discType);
         info.sessions = state->blank ? 0 : 1;
         return done("disc information", info);
     }
@@ -178,6 +174,7 @@ public:
             return failed("eject", recorderError(Exception::DeviceError, opened.error().message));
         }
         m_log.write("eject: tray open");
+        m_holder.reset();  // the disc is out: the drive is free for the next writer
         setLastStatus({});
         return {};
     }
@@ -189,7 +186,7 @@ private:
                                                                    : state.capacity - state.used;
     }
     static bool isWritable(const DriveState& state) {
-        return !state.sessionClosed && !isReadOnlyType(state.discType) && freeBytes(state) > 0;
+        return !state.sessionClosed && !isReadOnlyDisc(state.discType) && freeBytes(state) > 0;
     }
     static std::vector<std::uint32_t> acceptedSpeeds(const DriveState& state) {
         return state.speeds.empty() ? defaultSpeeds(state.discType, state.capacity) : state.speeds;
@@ -247,6 +244,7 @@ private:
                                const WriteOptions& options);
 
     VirtualDrive m_drive;
+    std::optional<posix::FileLock> m_holder;
     std::string m_deviceId;
     ProgressCallback m_progress;
     RecorderLog& m_log;
@@ -258,11 +256,11 @@ private:
 
 Result<void> SimRecorder::checkWritable(const DriveState& state, const image::ImageStream& image,
                                         const WriteOptions& options) {
-    if (isReadOnlyType(state.discType) || state.sessionClosed) {
+    if (isReadOnlyDisc(state.discType) || state.sessionClosed) {
         return recorderError(
             Exception::NotSupported,
             m_deviceId + ": the disc cannot be written (" +
-                std::string(isReadOnlyType(state.discType) ? "read-only disc" : "session closed") +
+                std::string(isReadOnlyDisc(state.discType) ? "read-only disc" : "session closed") +
                 ")");
     }
     if (options.emulate && !canTestWrite(state.discType)) {
@@ -389,9 +387,21 @@ Result<std::unique_ptr<Recorder>> openSimRecorder(std::string_view deviceId,
         log.write("open " + std::string(deviceId) + ": failed: " + drive.error().message);
         return recorderError(Exception::NoDevice, drive.error().message);
     }
+    // A real drive is grabbed by its writer; a virtual one is held through its lock
+    // file, so a second writer cannot mix its disc into the first one's.
+    auto holder =
+        posix::FileLock::acquire(drive->folder() / kWriterLockName, posix::FileLock::Wait::Never);
+    if (!holder) {
+        const bool busy = holder.error().code == EWOULDBLOCK;
+        const std::string why =
+            busy ? std::string(deviceId) + ": the drive is busy (another program is writing to it)"
+                 : holder.error().message;
+        log.write("open " + std::string(deviceId) + ": failed: " + why);
+        return recorderError(busy ? Exception::DeviceBusy : Exception::DeviceError, why);
+    }
     log.write("open " + std::string(deviceId) + ": ok");
-    return std::unique_ptr<Recorder>(
-        std::make_unique<SimRecorder>(std::move(*drive), std::move(progress), log));
+    return std::unique_ptr<Recorder>(std::make_unique<SimRecorder>(
+        std::move(*drive), std::move(*holder), std::move(progress), log));
 }
 
 }  // namespace lodestack::recorder::sim

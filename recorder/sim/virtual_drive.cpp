@@ -1,7 +1,6 @@
 #include "recorder/sim/virtual_drive.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "platform/bus/bus.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
+#include "platform/posix/file_lock.h"
 #include "recorder/disc_types.h"
 #include "recorder/sim/drive_ini.h"
 
@@ -39,26 +39,11 @@ const std::vector<ClassSpeeds>& classSpeeds() {
 }
 
 // Serialises changes of one drive between simdrive, the robot simulator and the
-// writer; the lock goes with the descriptor.
-class DriveLock {
-public:
-    explicit DriveLock(const fsys::path& folder)
-        : m_fd(::open((folder / "drive.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_EX);
-        }
-    }
-    ~DriveLock() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    DriveLock(const DriveLock&) = delete;
-    DriveLock& operator=(const DriveLock&) = delete;
-
-private:
-    int m_fd;
-};
+// writer. A lock that cannot be taken leaves the change unserialised, as before
+// locks existed; the change itself still reports its own errors.
+Result<posix::FileLock> driveLock(const fsys::path& folder) {
+    return posix::FileLock::acquire(folder / "drive.lock", posix::FileLock::Wait::UntilFree);
+}
 
 Error fileError(const std::string& what, const fsys::path& file, const std::error_code& ec) {
     return makeError(what + " " + file.string() + ": " + ec.message(), ec.value());
@@ -215,7 +200,7 @@ Result<void> VirtualDrive::insertBlank(int discType, std::optional<std::uint64_t
         return makeError("capacity " + std::to_string(bytes) +
                          " is not a positive multiple of 2048 bytes");
     }
-    DriveLock lock(folder());
+    const auto lock = driveLock(folder());
     auto state = loadForInsert();
     if (!state) {
         return state.error();
@@ -246,7 +231,7 @@ Result<void> VirtualDrive::insertImage(const fsys::path& file, std::optional<int
     if (ec) {
         return fileError("cannot read the image", file, ec);
     }
-    DriveLock lock(folder());
+    const auto lock = driveLock(folder());
     auto state = loadForInsert();
     if (!state) {
         return state.error();
@@ -266,7 +251,7 @@ Result<void> VirtualDrive::insertImage(const fsys::path& file, std::optional<int
 }
 
 Result<void> VirtualDrive::update(const std::function<Result<void>(DriveState&)>& change) const {
-    DriveLock lock(folder());
+    const auto lock = driveLock(folder());
     auto state = load();
     if (!state) {
         return state.error();
@@ -285,7 +270,7 @@ Result<void> VirtualDrive::openTray() {
 }
 
 Result<void> VirtualDrive::closeTray() {
-    DriveLock lock(folder());
+    const auto lock = driveLock(folder());
     auto state = load();
     if (!state) {
         return state.error();
@@ -299,7 +284,7 @@ Result<void> VirtualDrive::closeTray() {
 }
 
 Result<void> VirtualDrive::takeDisc(const fsys::path& destination) {
-    DriveLock lock(folder());
+    const auto lock = driveLock(folder());
     auto state = load();
     if (!state) {
         return state.error();

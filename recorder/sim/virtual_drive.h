@@ -30,6 +30,8 @@ namespace lodestack::recorder::sim {
 inline constexpr std::string_view kDeviceIdPrefix = "sim:";
 inline constexpr std::string_view kDriveIniName = "drive.ini";
 inline constexpr std::string_view kDiscImageName = "disc.img";
+// Held by the writer that has the drive open, from open to eject.
+inline constexpr std::string_view kWriterLockName = "writer.lock";
 
 struct DriveState {
     std::string vendor = "Lodestack";

@@ -23,7 +23,6 @@ constexpr std::size_t kSensorCount = 24;
 constexpr std::size_t kSensorsStart = 5;  // after "AT+OK"
 constexpr std::size_t kPrinterBusySensor = 12;
 constexpr std::size_t kBinClearSensor = 15;
-constexpr std::uint16_t kPrinterUnit = 0x0935;
 
 char other(char value) {
     return value == '1' ? '0' : '1';
@@ -167,7 +166,7 @@ std::string Controller::pick(std::uint8_t argument) {
     if (m_state.arm) {
         return kOk;
     }
-    const bool namedSlots = m_state.productId == 0x0907 || m_state.productId == 0x0912;
+    const bool namedSlots = traybot::hasFeature(m_state.productId, traybot::kTwoDrivePick);
     int slot = m_bay.openLoadedTray();
     if (namedSlots && (argument == 0x99 || argument == 0x04)) {
         slot = argument == 0x99 ? 1 : 2;
@@ -235,7 +234,7 @@ std::string Controller::sensorReply() const {
             sensors[sensor.discSensor] = tray.holdsDisc ? sensor.disc : sensor.empty;
         }
     }
-    if (m_state.productId == kPrinterUnit) {
+    if (m_state.productId == traybot::kPrinterUnitProduct) {
         sensors[kPrinterBusySensor] = printing() ? '1' : '0';
     } else {
         sensors[kBinClearSensor] = m_state.outputFull() ? '0' : '1';

@@ -6,6 +6,7 @@
 #include "platform/ini/ini_document.h"
 #include "platform/usb/usb_topology.h"
 #include "recorder/sim/virtual_drive.h"
+#include "traybot/units/model_table.h"
 
 namespace lodestack::simrobot {
 
@@ -13,7 +14,6 @@ namespace {
 
 using ini::detail::IniDocument;
 
-constexpr std::uint16_t kSeparateDriveProduct = 0x0945;
 constexpr int kMinPorts = 4;
 
 std::string hex4(unsigned value) {
@@ -92,7 +92,7 @@ std::vector<std::pair<std::string, std::string>> hubFiles(const std::string& uni
     hub.device(state.vendorId, state.productId, "0x0200", "SIMR" + unit, state.description,
                "robot");
     hub.set("Link", linkSocket(unit).string());
-    const bool separateDrive = state.productId == kSeparateDriveProduct;
+    const bool separateDrive = state.productId == traybot::kSeparateDriveProduct;
     for (int slot = 1; slot <= state.drives && !separateDrive; ++slot) {
         addDrive(hub, unit, slot, "0x0200");
     }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/io.h"
+#include "platform/posix/unique_fd.h"
 #include "sim/simrobot/controller.h"
 #include "sim/simrobot/drive_bay.h"
 #include "sim/simrobot/unit_state.h"
@@ -21,30 +23,12 @@ namespace {
 constexpr std::size_t kMaxChunk = 64;
 constexpr int kPollMs = 200;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 Error socketError(const std::string& what, const std::string& path) {
     const int code = errno;
     return makeError(what + " " + path + ": " + std::strerror(code), code);
 }
 
-Result<int> listenOn(const std::string& path) {
+Result<posix::UniqueFd> listenOn(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
@@ -54,15 +38,13 @@ Result<int> listenOn(const std::string& path) {
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ::unlink(path.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         return socketError("cannot make the link socket", path);
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 4) != 0) {
-        const Error error = socketError("cannot listen on", path);
-        ::close(fd);
-        return error;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd.get(), 4) != 0) {
+        return socketError("cannot listen on", path);
     }
     return fd;
 }
@@ -92,21 +74,6 @@ bool sameUser(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
-}
-
-bool sendAll(int fd, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // One reply chunk as it travels on the link: its length byte, then its bytes.
@@ -141,7 +108,7 @@ public:
             for (const auto& chunk : answerBlock(m_unit, block)) {
                 frames += frameChunk(chunk);
             }
-            if (!sendAll(fd, frames)) {
+            if (!posix::sendAll(fd, frames.data(), frames.size())) {
                 return false;
             }
         }
@@ -162,8 +129,8 @@ Result<void> serveUnit(const std::string& unit, const std::atomic<bool>& stop) {
     if (!listening) {
         return listening.error();
     }
-    Fd listener(*listening);
-    Fd host;
+    const posix::UniqueFd listener = std::move(*listening);
+    posix::UniqueFd host;
     Session session(unit);
     while (!stop) {
         pollfd watched[2] = {{listener.get(), POLLIN, 0}, {host.get(), POLLIN, 0}};

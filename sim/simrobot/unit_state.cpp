@@ -1,9 +1,5 @@
 #include "sim/simrobot/unit_state.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -247,17 +243,8 @@ Result<UnitState> parseUnitState(const std::string& text) {
 }
 
 UnitLock::UnitLock(const std::string& name)
-    : m_fd(::open((unitFolder(name) / "unit.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_EX);
-    }
-}
-
-UnitLock::~UnitLock() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
+    : m_lock(posix::FileLock::acquire(unitFolder(name) / "unit.lock",
+                                      posix::FileLock::Wait::UntilFree)) {}
 
 Result<UnitState> loadUnit(const std::string& name) {
     if (auto valid = checkUnitName(name); !valid) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/file_lock.h"
 #include "platform/result.h"
 
 namespace lodestack::simrobot {
@@ -78,16 +79,14 @@ std::string formatUnitState(const UnitState& state);
 Result<UnitState> parseUnitState(const std::string& text);
 
 // Changes of one unit are serialised between the running simulator and the
-// control commands; the lock goes with the descriptor.
+// control commands; the lock goes with the descriptor. A lock that cannot be
+// taken leaves the change unserialised; loading and saving report their own errors.
 class UnitLock {
 public:
     explicit UnitLock(const std::string& name);
-    ~UnitLock();
-    UnitLock(const UnitLock&) = delete;
-    UnitLock& operator=(const UnitLock&) = delete;
 
 private:
-    int m_fd;
+    Result<posix::FileLock> m_lock;
 };
 
 Result<UnitState> loadUnit(const std::string& name);

@@ -31,7 +31,7 @@ grep -qx 'Icon=lodestack' "$root/usr/share/applications/lodestack.desktop" || fa
 [[ -f $root/usr/share/icons/hicolor/scalable/apps/lodestack.svg ]] || fail "no scalable icon"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libsqlite3-0 libburn4 libisofs6 qt6-qpa-plugins; do
+for library in libqt6widgets6 libsqlite3-0 libburn4 libisofs6 qt6-qpa-plugins libqt6svg6; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 

@@ -126,4 +126,15 @@ std::vector<std::string> ReportWindow::deviceChanges() const {
     return ids;
 }
 
+void closeRunningTraybot(std::chrono::milliseconds limit) {
+    const auto traybot = bus::findWindow("TRAYBOT:");
+    if (!traybot) {
+        return;
+    }
+    ReportWindow closer("Traybot closer");
+    (void)bus::send(*traybot,
+                    bus::copyData({"--caller " + bus::formatHandle(closer.handle()) + " --close"}));
+    closer.waitForMessages(2, limit);  // "OK", then "DONE" as it ends
+}
+
 }  // namespace lodestack::test_support

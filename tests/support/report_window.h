@@ -77,4 +77,8 @@ private:
 // An answer that is always the same number.
 ReportWindow::Answer answering(std::int64_t value);
 
+// A program under test may start traybot as a lasting service (corvath does): ends
+// the one of this test's runtime folder, if any, by its own --close command.
+void closeRunningTraybot(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 }  // namespace lodestack::test_support

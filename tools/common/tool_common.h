@@ -66,8 +66,5 @@ inline constexpr std::string_view kUnspoolSender = "Unspool.exe";
 
 // Kilnwrite and Unspool tell their outcome only by reports and always exit with this.
 inline constexpr int kReportOnlyExitCode = 0;
-// Tallyman exits with the number of disc lists it wrote, or with this when splitting
-// is off and a source file is larger than a disc.
-inline constexpr int kPlannerFileTooLargeExitCode = -1;
 
 }  // namespace lodestack::tools

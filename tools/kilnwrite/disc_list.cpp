@@ -3,6 +3,8 @@
 #include <array>
 
 #include "platform/text/text.h"
+#include "tools/common/disc_checksums.h"
+#include "tools/common/input_file.h"
 
 namespace lodestack::kilnwrite {
 
@@ -107,13 +109,16 @@ void applySetting(DiscList& list, std::string_view key, std::string_view value) 
 }  // namespace
 
 void applyDiscListLine(DiscList& list, std::string_view line) {
+    // Read by the planner's rule: both must agree on the room the list takes.
+    list.settings.checksums =
+        tools::checksumsSwitch(text::trimControl(line)).value_or(list.settings.checksums);
     if (const auto pair = text::splitKeyValue(line)) {
         applySetting(list, pair->first, pair->second);
     }
 }
 
 std::optional<DiscList> readDiscList(const std::filesystem::path& file) {
-    auto lines = text::readTextFileLines(file);
+    auto lines = tools::readInputLines(file);
     if (!lines) {
         return std::nullopt;
     }

@@ -24,6 +24,7 @@ struct DiscListSettings {
     FileSystem fileSystem = FileSystem::Udf;
     int isoLevelCode = 12;
     int udfRevisionCode = 0;
+    bool checksums = false;  // a SHA-256 list of every file on the disc and beside the list
 };
 
 struct DiscList {

@@ -82,7 +82,12 @@ std::unique_ptr<image::ChecksummedStream> buildImage(WriterSession& session) {
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
     options.startBlock = startAddress(session.disc);
-    auto stream = image::makeImageStream(session.discList.tree.entries(options.timestamp), options);
+    auto entries = session.discList.tree.entries(options.timestamp);
+    // ISO9660 names cannot carry every path the list names; Joliet is not hashed yet.
+    if (session.settings().checksums && session.settings().fileSystem == FileSystem::Udf) {
+        session.checksums.addTo(entries, options);
+    }
+    auto stream = image::makeImageStream(std::move(entries), options);
     if (!stream) {
         const Call which =
             session.settings().fileSystem == FileSystem::Udf ? Call::UdfImage : Call::IsoImage;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "platform/text/text.h"
 #include "recorder/recorder.h"
@@ -12,15 +13,6 @@
 namespace lodestack::kilnwrite {
 
 namespace {
-
-constexpr std::array<tools::OptionSpec, 6> kOptions{{
-    {"--caller", true},
-    {"--action", true},
-    {"--source", true},
-    {"--target", true},
-    {"--speed", true},
-    {"--endtrayopen", true},
-}};
 
 struct Outcome {
     std::string item;
@@ -61,7 +53,36 @@ std::unique_ptr<recorder::Recorder> openRecorder(recorder::RecorderLibrary& libr
     return std::move(*opened);
 }
 
-Outcome checkAndWrite(WriterSession& session) {
+// The named file goes with the report, so the job ends with it in the memo instead
+// of rewriting the disc forever.
+void reportSourceProblem(const std::optional<SourceProblem>& problem, const std::string& discList,
+                         Console& console, tools::Reporter& reporter) {
+    const std::string named = problem ? problem->path : discList;
+    if (problem) {
+        console.print("error: " + problem->path + ": " + problem->reason + "\r\n");
+    }
+    reporter.report("", "Error", "Source", named);
+}
+
+// The disc's checksum list, kept beside the disc list for the catalogue. A disc whose
+// list could not be kept fails: its job would otherwise lack the promised hashes.
+bool keepHashes(WriterSession& session, const std::string& discList) {
+    const DiscListSettings& settings = session.settings();
+    if (!settings.checksums || settings.fileSystem != FileSystem::Udf || !settings.burn) {
+        return true;
+    }
+    const std::filesystem::path hashes = hashesFileOf(discList);
+    auto text = session.checksums.listText();
+    auto saved = text ? fs::writeFileAtomically(hashes, *text) : Result<void>(text.error());
+    if (!saved) {
+        session.console.print("error: " + hashes.string() + ": " + saved.error().message + "\r\n");
+        return false;
+    }
+    session.reporter.report("", "Hashes", hashes.string());
+    return true;
+}
+
+Outcome checkAndWrite(WriterSession& session, const std::string& discList) {
     const CheckResult check = checkDisc(session);
     if (check == CheckResult::FailedSystem) {
         return {"Error", "System"};
@@ -69,20 +90,21 @@ Outcome checkAndWrite(WriterSession& session) {
     if (check == CheckResult::Failed) {
         return {"Error", checkFailureWord(session.disc, session.settings().selectedType)};
     }
-    return writeDisc(session) ? Outcome{"OK", ""} : Outcome{"Error", "System"};
+    return writeDisc(session) && keepHashes(session, discList) ? Outcome{"OK", ""}
+                                                               : Outcome{"Error", "System"};
 }
 
 }  // namespace
 
-int runKilnwrite(const std::vector<std::string>& words) {
-    const tools::CommandLine line = tools::CommandLine::parse(words, kOptions);
-    tools::Reporter reporter(kSender, line.value("--caller"));
+int runKilnwrite(const tools::CommandLine& line, tools::Reporter& reporter) {
     Console console;
 
-    auto discList = readDiscList(line.value("--source").value_or(""));
-    if (!discList || discList->tree.empty()) {
-        reporter.report("", "Error", "Source");
-        return 0;
+    const std::string source = line.value("--source").value_or("");
+    auto discList = readDiscList(source);
+    if (!discList || discList->tree.empty() || discList->tree.problem()) {
+        reportSourceProblem(discList ? discList->tree.problem() : std::nullopt, source, console,
+                            reporter);
+        return tools::kReportOnlyExitCode;
     }
 
     recorder::RecorderLibrary library;
@@ -92,7 +114,7 @@ int runKilnwrite(const std::vector<std::string>& words) {
     if (!recorder) {
         library.shutdown();
         reporter.report("", "Error", "Target");
-        return 0;
+        return tools::kReportOnlyExitCode;
     }
 
     const DiscListSettings& settings = discList->settings;
@@ -102,9 +124,10 @@ int runKilnwrite(const std::vector<std::string>& words) {
                           *recorder,
                           console,
                           reporter,
+                          {},
                           {}};
     relay.attach(&session);
-    const Outcome outcome = checkAndWrite(session);
+    const Outcome outcome = checkAndWrite(session, source);
     relay.attach(nullptr);
 
     if (endTrayOpenAsked(line)) {
@@ -116,7 +139,7 @@ int runKilnwrite(const std::vector<std::string>& words) {
     recorder.reset();
     library.shutdown();
     reporter.report("", outcome.item, outcome.value);
-    return 0;
+    return tools::kReportOnlyExitCode;
 }
 
 }  // namespace lodestack::kilnwrite

@@ -10,11 +10,10 @@
 #include "recorder/recorder.h"
 #include "tools/common/tool_common.h"
 #include "tools/kilnwrite/console.h"
+#include "tools/kilnwrite/disc_checksums.h"
 #include "tools/kilnwrite/disc_list.h"
 
 namespace lodestack::kilnwrite {
-
-inline constexpr const char* kSender = "Kilnwrite.exe";
 
 struct DiscState {
     recorder::DeviceInfo device;
@@ -39,6 +38,7 @@ struct WriterSession {
     Console& console;
     tools::Reporter& reporter;
     DiscState disc;
+    DiscChecksums checksums;  // used when the settings ask for them
 
     DiscListSettings& settings() { return discList.settings; }
 };

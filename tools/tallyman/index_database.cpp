@@ -36,30 +36,51 @@ Result<std::unique_ptr<IndexDatabase>> IndexDatabase::open(const std::string& pa
     sqlite3* db = nullptr;
     const int status =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<IndexDatabase> index(new IndexDatabase(db));
+    std::unique_ptr<IndexDatabase> index(new IndexDatabase(db, path));
     if (status != SQLITE_OK) {
-        return makeError("cannot open the index database " + path + ": " + sqlite3_errmsg(db),
-                         status);
+        return index->failure("cannot open the index database", status);
     }
     // Opening is lazy; reading the schema proves the file is a database.
     const int probe = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     if (probe != SQLITE_OK) {
-        return makeError("not an index database: " + path + ": " + sqlite3_errmsg(db), probe);
+        return index->failure("not an index database", probe);
+    }
+    // SQLite falls back to reading only when the file is write-protected.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        return index->failure("cannot write the index database", SQLITE_READONLY);
     }
     // The file is built by this process alone and used only after it ends, so its
     // rollback journal can stay in memory: a commit then costs one disc sync.
-    index->execute("PRAGMA journal_mode = MEMORY");
-    index->execute("PRAGMA cache_size = -65536");  // one job's rows without spilling to disk
-    // One transaction for the three tables; a failed CREATE (a table left from an
-    // earlier run of the job) fails alone and the others are still made.
-    index->execute("BEGIN");
-    for (std::string_view create : kCreateTables) {
-        index->execute(create);
+    if (auto set = index->execute("PRAGMA journal_mode = MEMORY"); !set) {
+        return set.error();
     }
-    index->execute("COMMIT");
+    // One job's rows without spilling to disk.
+    if (auto set = index->execute("PRAGMA cache_size = -65536"); !set) {
+        return set.error();
+    }
+    if (auto created = index->createTables(); !created) {
+        return created.error();
+    }
     sqlite3_prepare_v2(db, kInsertFileInfo.data(), static_cast<int>(kInsertFileInfo.size()),
                        &index->m_insert, nullptr);
     return index;
+}
+
+// One transaction for the three tables; a CREATE that fails because the table is
+// left from an earlier run of the job fails alone and the others are still made.
+Result<void> IndexDatabase::createTables() {
+    if (auto begun = begin(); !begun) {
+        return begun;
+    }
+    for (std::string_view create : kCreateTables) {
+        const int status =
+            sqlite3_exec(m_db, std::string(create).c_str(), nullptr, nullptr, nullptr);
+        if (status != SQLITE_OK && status != SQLITE_ERROR) {
+            rollback();
+            return failure("cannot create the tables of", status);
+        }
+    }
+    return commit();
 }
 
 IndexDatabase::~IndexDatabase() {
@@ -67,26 +88,38 @@ IndexDatabase::~IndexDatabase() {
     sqlite3_close(m_db);
 }
 
-void IndexDatabase::execute(std::string_view statement) {
-    sqlite3_exec(m_db, std::string(statement).c_str(), nullptr, nullptr, nullptr);
+Error IndexDatabase::failure(std::string_view what, int status) const {
+    const char* reason = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(status);
+    return makeError(std::string(what) + " " + m_path + ": " + reason, status);
 }
 
-void IndexDatabase::begin() {
-    execute("BEGIN");
+Result<void> IndexDatabase::execute(std::string_view statement) {
+    const int status =
+        sqlite3_exec(m_db, std::string(statement).c_str(), nullptr, nullptr, nullptr);
+    if (status != SQLITE_OK) {
+        return failure("cannot write the index database", status);
+    }
+    return {};
 }
 
-void IndexDatabase::commit() {
-    execute("COMMIT");
+Result<void> IndexDatabase::begin() {
+    return execute("BEGIN");
+}
+
+Result<void> IndexDatabase::commit() {
+    return execute("COMMIT");
 }
 
 void IndexDatabase::rollback() {
-    execute("ROLLBACK");
+    // Nothing is left to save when the rollback itself fails: SQLite undoes the
+    // transaction when the database is closed.
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void IndexDatabase::addFile(const IndexedFile& file) {
+Result<void> IndexDatabase::addFile(const IndexedFile& file) {
     const std::int64_t row = m_nextRow++;
     if (m_insert == nullptr) {
-        return;  // an older FileInfo table of another shape: the rows are missing
+        return {};  // an older FileInfo table of another shape: the rows are missing
     }
     sqlite3_bind_int64(m_insert, 1, row);
     bindText(m_insert, 2, text::escapeInvalidUtf8(file.folder));
@@ -95,9 +128,14 @@ void IndexDatabase::addFile(const IndexedFile& file) {
     sqlite3_bind_int64(m_insert, 5, static_cast<sqlite3_int64>(file.size));
     sqlite3_bind_int(m_insert, 6, file.discIndex);
     bindText(m_insert, 7, localDateTimeText(file.lastWriteTime));
-    sqlite3_step(m_insert);
+    const int status = sqlite3_step(m_insert);
+    // A row number taken by an earlier run of the job leaves that row out.
+    Result<void> stored = status == SQLITE_DONE || status == SQLITE_CONSTRAINT
+                              ? Result<void>()
+                              : Result<void>(failure("cannot store a row in", status));
     sqlite3_reset(m_insert);
     sqlite3_clear_bindings(m_insert);
+    return stored;
 }
 
 }  // namespace lodestack::tallyman

@@ -64,24 +64,28 @@ std::string localDateTimeText(std::int64_t unixSeconds);
 class IndexDatabase : public FileIndex {
 public:
     // Opens or creates the file and creates the three tables; tables that exist
-    // already are kept. Fails when the file cannot be opened as a database.
+    // already are kept. Fails when the file cannot be opened as a database or
+    // cannot be written.
     static Result<std::unique_ptr<IndexDatabase>> open(const std::string& path);
     ~IndexDatabase() override;
     IndexDatabase(const IndexDatabase&) = delete;
     IndexDatabase& operator=(const IndexDatabase&) = delete;
 
-    void begin() override;
-    // A row that cannot be stored (its row number exists from an earlier run) is
-    // missing; the row number advances either way.
-    void addFile(const IndexedFile& file) override;
-    void commit() override;
+    Result<void> begin() override;
+    // A row whose row number exists from an earlier run is missing (the row number
+    // advances either way); any other failure to store it is an error.
+    Result<void> addFile(const IndexedFile& file) override;
+    Result<void> commit() override;
     void rollback() override;
 
 private:
-    explicit IndexDatabase(sqlite3* db) : m_db(db) {}
-    void execute(std::string_view statement);
+    IndexDatabase(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+    Result<void> execute(std::string_view statement);
+    Result<void> createTables();
+    Error failure(std::string_view what, int status) const;
 
     sqlite3* m_db;
+    std::string m_path;
     sqlite3_stmt* m_insert = nullptr;
     std::int64_t m_nextRow = 1;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/text/text.h"
+#include "tools/common/disc_checksums.h"
 
 namespace lodestack::tallyman {
 namespace {
@@ -93,6 +94,8 @@ JobSettings readJobDescription(const std::vector<std::string>& lines, const Sour
             }
         }
         if (rule == nullptr) {
+            // The writer reads the checksum switch from the disc list, so it passes through too.
+            job.checksumsOn = tools::checksumsSwitch(line).value_or(job.checksumsOn);
             job.passThroughLines.push_back(rawLine);
         } else {
             apply(*rule, line, job, addSource);

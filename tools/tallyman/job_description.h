@@ -21,6 +21,8 @@ struct JobSettings {
     bool splitOn = false;
     bool indexOn = false;
     bool addIndexOn = true;
+    // Each placed file's SHA256SUMS line takes room on its disc: the writer adds the list.
+    bool checksumsOn = false;
     std::string indexFileName;
     std::vector<std::string> passThroughLines;  // copied untrimmed, in file order
 };

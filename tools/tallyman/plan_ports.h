@@ -37,12 +37,14 @@ struct IndexedFile {
     std::int64_t lastWriteTime = 0;  // seconds since the epoch, UTC
 };
 
+// Every call but rollback can fail (a full disk, a read-only file): the plan then
+// stops, since an index without its rows would be reported as a success.
 class FileIndex {
 public:
     virtual ~FileIndex() = default;
-    virtual void begin() = 0;
-    virtual void addFile(const IndexedFile& file) = 0;
-    virtual void commit() = 0;
+    virtual Result<void> begin() = 0;
+    virtual Result<void> addFile(const IndexedFile& file) = 0;
+    virtual Result<void> commit() = 0;
     virtual void rollback() = 0;
 };
 

@@ -1,5 +1,12 @@
 #include "tools/tallyman/planner.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "platform/text/text.h"
+#include "tools/common/conflict_names.h"
+#include "tools/common/disc_limits.h"
+#include "tools/tallyman/checksum_room.h"
 #include "tools/tallyman/disc_list.h"
 #include "tools/tallyman/reports.h"
 #include "tools/tallyman/segment_writer.h"
@@ -7,42 +14,95 @@
 namespace lodestack::tallyman {
 namespace {
 
-bool anyUnplaceable(const NodeList& list, const JobSettings& job) {
-    const auto discSize = static_cast<std::uint64_t>(std::max<std::int64_t>(job.discSize, 0));
-    const bool splitsOnEmptyDisc = job.splitOn && job.freeSpaceSplitThreshold <= job.discSize;
-    for (const auto& node : list) {
-        if (node->isFolder) {
-            if (anyUnplaceable(node->children, job)) {
-                return true;
-            }
-            continue;
-        }
-        const bool splittable =
-            splitsOnEmptyDisc && static_cast<std::int64_t>(node->size) >= job.fileSplitThreshold;
-        if (node->size > discSize && !splittable) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string childSource(const std::string& source, const std::string& name) {
     return source + "/" + name;
 }
 
+// The checksum line charged for each segment of a split file: the last segment's, numbered
+// as high as the file's size allows, so no segment's real line is longer.
+std::uint64_t segmentLineBytes(const DirFileInfo& file, const JobSettings& job,
+                               std::string_view discPath) {
+    if (!job.checksumsOn) {
+        return 0;
+    }
+    const auto mostSegments = static_cast<int>(std::min<std::uint64_t>(
+        file.size, static_cast<std::uint64_t>(std::numeric_limits<int>::max())));
+    return checksumLineBytes(segmentDiscName(discPath, mostSegments, true));
+}
+
+// Walks the tree once; folders nest no deeper than a listable path.
+class UnplaceableSearch {
+public:
+    explicit UnplaceableSearch(const JobSettings& job) : m_job(job) {}
+
+    std::optional<Unplaceable> inList(const NodeList& list, const std::string& destination,
+                                      const std::string& source) const {
+        for (const auto& node : list) {
+            const std::string sourcePath = childSource(source, node->name);
+            const std::string discPath = joinDiscPath(destination, node->name);
+            auto found = node->isFolder ? inList(node->children, discPath, sourcePath)
+                                        : inFile(*node, discPath);
+            if (found && found->sourcePath.empty()) {
+                found->sourcePath = sourcePath;  // the file, not the folders it is in
+            }
+            if (found) {
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Unplaceable> inFile(const DirFileInfo& file, const std::string& discPath) const {
+        const auto discSize = static_cast<std::uint64_t>(std::max<std::int64_t>(m_job.discSize, 1));
+        const bool splittable =
+            m_job.splitOn && static_cast<std::int64_t>(file.size) >= m_job.fileSplitThreshold;
+        const bool splitsOnEmptyDisc =
+            splittable && m_job.freeSpaceSplitThreshold <= m_job.discSize;
+        const std::uint64_t line = m_job.checksumsOn ? checksumLineBytes(discPath) : 0;
+        if (file.size + line > discSize && !splitsOnEmptyDisc) {
+            return Unplaceable{{}, "larger than a disc and may not be split"};
+        }
+        if (auto problem = tools::discPathProblem(text::escapeInvalidUtf8(discPath))) {
+            return Unplaceable{{}, *problem};
+        }
+        if (!splittable || file.size < 2) {
+            return std::nullopt;
+        }
+        // A split file's segments carry a longer name: the longest is the last one.
+        const auto segments = static_cast<int>(std::min<std::uint64_t>(
+            file.size / discSize + 2, static_cast<std::uint64_t>(std::numeric_limits<int>::max())));
+        const std::string lastSegment = segmentDiscName(discPath, segments, true);
+        if (auto problem = tools::discPathProblem(text::escapeInvalidUtf8(lastSegment))) {
+            return Unplaceable{{}, "when split: " + *problem};
+        }
+        if (segmentLineBytes(file, m_job, discPath) >= discSize) {
+            return Unplaceable{{},
+                               "when split: a disc cannot hold a segment with its checksum line"};
+        }
+        return std::nullopt;
+    }
+
+    const JobSettings& m_job;
+};
+
 }  // namespace
 
-bool hasUnplaceableFile(const NodeList& topLevel, const JobSettings& job) {
-    return anyUnplaceable(topLevel, job);
+std::optional<Unplaceable> findUnplaceableFile(const NodeList& topLevel, const JobSettings& job) {
+    return UnplaceableSearch(job).inList(topLevel, "", "");
 }
 
 Planner::Planner(const JobSettings& job, std::string targetFolder, PlanPorts ports)
     : m_job(job), m_target(std::move(targetFolder)), m_ports(std::move(ports)) {}
 
 PlanResult Planner::run(NodeList& topLevel) {
+    if (m_job.checksumsOn) {
+        chargeChecksumLines(topLevel);
+    }
     beginDisc();
-    if (m_ports.index != nullptr) {
-        m_ports.index->begin();
+    if (m_ports.index != nullptr && !m_ports.index->begin()) {
+        stop(indexPath());
+        return {0, m_stoppedAt};
     }
     // Top-level nodes are the first components below "/"; placing them as a list
     // with an empty prefix also carries a source that is a file directly under "/".
@@ -52,8 +112,10 @@ PlanResult Planner::run(NodeList& topLevel) {
         }
         return {m_discNumber - 1, m_stoppedAt};
     }
-    if (m_ports.index != nullptr) {
-        m_ports.index->commit();
+    if (m_ports.index != nullptr && !m_ports.index->commit()) {
+        m_ports.index->rollback();
+        stop(indexPath());
+        return {m_discNumber - 1, m_stoppedAt};
     }
     // A split whose last segment filled its disc leaves a new disc with nothing on it.
     if (m_discNumber > 1 && !m_discHoldsData) {
@@ -74,6 +136,7 @@ void Planner::beginDisc() {
                       m_job.passThroughLines.end());
     m_bytesUsed = 0;
     m_discHoldsData = false;
+    m_discPaths.clear();
 }
 
 void Planner::addDataLine(std::string line) {
@@ -93,24 +156,25 @@ bool Planner::placeList(NodeList& list, const std::string& destination, const st
 bool Planner::placeNode(DirFileInfo& node, const std::string& destination,
                         const std::string& source) {
     while (true) {
-        if ((!node.isFolder || node.enumerated) && fits(node.size)) {
-            m_bytesUsed += static_cast<std::int64_t>(node.size);
+        if ((!node.isFolder || node.enumerated) && fits(node.size + node.sumsBytes)) {
+            m_bytesUsed += static_cast<std::int64_t>(node.size + node.sumsBytes);
             node.placed = true;
-            if (node.isFolder) {
-                writeFolderWhole(node, joinDiscPath(destination, node.name),
-                                 childSource(source, node.name));
-            } else {
-                writeFile(node, destination, source);
-            }
+            const bool written = node.isFolder
+                                     ? writeFolderWhole(node, joinDiscPath(destination, node.name),
+                                                        childSource(source, node.name))
+                                     : writeFile(node, destination, source);
             subtractFromAncestors(node, node.size);
-            return true;
+            releaseChecksumLines(node, node.sumsBytes);
+            return written;
         }
         if (node.isFolder) {
             return placeList(node.children, joinDiscPath(destination, node.name),
                              childSource(source, node.name));
         }
         // A split never starts on a full disc: segment 1 would be empty.
-        if (maySplit(node) && m_bytesUsed < m_job.discSize) {
+        const auto lineBytes = static_cast<std::int64_t>(
+            segmentLineBytes(node, m_job, joinDiscPath(destination, node.name)));
+        if (maySplit(node) && m_bytesUsed + lineBytes < m_job.discSize) {
             return splitFile(node, destination, source);
         }
         if (!closeDisc()) {
@@ -128,41 +192,94 @@ bool Planner::maySplit(const DirFileInfo& file) const {
            static_cast<std::int64_t>(file.size) >= m_job.fileSplitThreshold;
 }
 
-void Planner::writeFolderWhole(const DirFileInfo& folder, const std::string& destination,
+bool Planner::writeFolderWhole(const DirFileInfo& folder, const std::string& destination,
                                const std::string& source) {
     for (const auto& child : folder.children) {
-        if (child->isFolder) {
-            writeFolderWhole(*child, joinDiscPath(destination, child->name),
-                             childSource(source, child->name));
-        } else {
-            writeFile(*child, destination, source);
+        const bool written = child->isFolder
+                                 ? writeFolderWhole(*child, joinDiscPath(destination, child->name),
+                                                    childSource(source, child->name))
+                                 : writeFile(*child, destination, source);
+        if (!written) {
+            return false;
         }
     }
+    return true;
 }
 
-void Planner::writeFile(const DirFileInfo& file, const std::string& destination,
+bool Planner::writeFile(const DirFileInfo& file, const std::string& destination,
                         const std::string& source) {
     const std::string sourcePath = childSource(source, file.name);
-    addDataLine(dataLine(joinDiscPath(destination, file.name), sourcePath));
-    m_ports.report(kItemFile, sourcePath);
-    if (m_ports.index != nullptr) {
-        m_ports.index->addFile(
-            {destination, file.name, file.name, file.size, m_discNumber, file.lastWriteTime});
+    const std::string discName = claimDiscName(destination, file.name, sourcePath);
+    if (discName != file.name && m_job.checksumsOn) {
+        // A copy name is longer than the name its line was counted with.
+        m_bytesUsed += static_cast<std::int64_t>(
+            checksumLineBytes(joinDiscPath(destination, discName)) - file.sumsBytes);
     }
+    addDataLine(dataLine(joinDiscPath(destination, discName), sourcePath));
+    m_ports.report(kItemFile, sourcePath, "");
+    return addToIndex(
+        {destination, discName, file.name, file.size, m_discNumber, file.lastWriteTime});
+}
+
+// Two sources can reach one path on the disc (a name with an invalid byte stored as
+// "%FF" beside a real "%FF"): the later one takes the first free copy name and the
+// report names both, so neither is lost.
+std::string Planner::claimDiscName(const std::string& destination, const std::string& name,
+                                   const std::string& sourcePath) {
+    const auto stored = [&destination](const std::string& candidate) {
+        return text::escapeInvalidUtf8(joinDiscPath(destination, candidate));
+    };
+    const auto [taken, claimed] = m_discPaths.try_emplace(stored(name), sourcePath);
+    if (claimed) {
+        return name;
+    }
+    const std::string firstSource = taken->second;
+    std::string freeName = tools::firstFreeName(name, true, [&](const std::string& candidate) {
+        return m_discPaths.contains(stored(candidate));
+    });
+    m_discPaths.emplace(stored(freeName), sourcePath);
+    m_ports.report(kItemRenamed, sourcePath, firstSource);
+    return freeName;
+}
+
+// The segment files of all split files share the target folder: a hash that another
+// file of the same name has taken moves on to the next free value.
+std::uint32_t Planner::claimSegmentHash(const std::string& name, const std::string& sourcePath) {
+    std::uint32_t hash = sourceHash(sourcePath);
+    while (!m_segmentStems.insert(name + "." + hashText(hash)).second) {
+        ++hash;
+    }
+    return hash;
+}
+
+bool Planner::addToIndex(const IndexedFile& file) {
+    if (m_ports.index == nullptr || m_ports.index->addFile(file)) {
+        return true;
+    }
+    return stop(indexPath());
+}
+
+std::string Planner::indexPath() const {
+    return joinPath(m_target, m_job.indexFileName);
 }
 
 bool Planner::splitFile(DirFileInfo& file, const std::string& destination,
                         const std::string& source) {
     const std::string sourcePath = childSource(source, file.name);
-    const std::uint32_t hash = sourceHash(sourcePath);
+    const std::uint32_t hash = claimSegmentHash(file.name, sourcePath);
     const auto size = static_cast<std::int64_t>(file.size);
-    const std::int64_t discSize = m_job.discSize;
-    const std::int64_t beyondFirst = size - (discSize - m_bytesUsed);
-    const std::int64_t segments = 1 + beyondFirst / discSize + (beyondFirst % discSize != 0);
+    m_segmentLineBytes = static_cast<std::int64_t>(
+        segmentLineBytes(file, m_job, joinDiscPath(destination, file.name)));
+    // The segments' own lines are counted one by one instead of the whole file's.
+    releaseChecksumLines(file, file.sumsBytes);
+    // What one disc takes of the file: all of it but its checksum line.
+    const std::int64_t room = m_job.discSize - m_segmentLineBytes;
+    const std::int64_t beyondFirst = size - (room - m_bytesUsed);
+    const std::int64_t segments = 1 + beyondFirst / room + (beyondFirst % room != 0);
     if (!m_ports.splitter.open(sourcePath)) {
         return stop(sourcePath);
     }
-    std::int64_t take = discSize - m_bytesUsed;
+    std::int64_t take = room - m_bytesUsed;
     std::int64_t written = 0;
     for (int segment = 1; take != 0; ++segment) {
         if (!writeSegment(file, destination, segment, segment == segments, take, hash)) {
@@ -171,7 +288,7 @@ bool Planner::splitFile(DirFileInfo& file, const std::string& destination,
             return m_stoppedAt ? false : stop(sourcePath);
         }
         written += take;
-        take = written + discSize < size ? discSize : size - written;
+        take = written + room < size ? room : size - written;
     }
     m_ports.splitter.close();
     return true;
@@ -186,19 +303,21 @@ bool Planner::writeSegment(DirFileInfo& file, const std::string& destination, in
     if (!m_ports.splitter.writeSegment(segmentPath, static_cast<std::uint64_t>(bytes))) {
         return false;
     }
-    m_bytesUsed += bytes;
+    m_bytesUsed += bytes + m_segmentLineBytes;
     subtractFromAncestors(file, static_cast<std::uint64_t>(bytes));
     const std::string discName = segmentDiscName(file.name, segment, last);
     addDataLine(dataLine(joinDiscPath(destination, discName), segmentPath));
-    m_ports.report(kItemSplit, segmentPath);
-    if (m_ports.index != nullptr) {
-        m_ports.index->addFile({destination, discName, file.name, static_cast<std::uint64_t>(bytes),
-                                m_discNumber, file.lastWriteTime});
+    m_discPaths.try_emplace(text::escapeInvalidUtf8(joinDiscPath(destination, discName)),
+                            segmentPath);
+    m_ports.report(kItemSplit, segmentPath, "");
+    if (!addToIndex({destination, discName, file.name, static_cast<std::uint64_t>(bytes),
+                     m_discNumber, file.lastWriteTime})) {
+        return false;
     }
     if (m_bytesUsed >= m_job.discSize && !closeDisc()) {
         return false;
     }
-    m_ports.report(kItemFile, segmentPath);
+    m_ports.report(kItemFile, segmentPath, "");
     return true;
 }
 
@@ -221,7 +340,7 @@ bool Planner::saveDiscList() {
         return stop(path);
     }
     m_discList.clear();
-    m_ports.report(kItemText, path);
+    m_ports.report(kItemText, path, "");
     return true;
 }
 

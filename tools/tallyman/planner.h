@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/tallyman/job_description.h"
@@ -17,7 +19,8 @@
 
 namespace lodestack::tallyman {
 
-using PlanReport = std::function<void(std::string_view item, const std::string& value)>;
+using PlanReport =
+    std::function<void(std::string_view item, const std::string& value, const std::string& value2)>;
 
 struct PlanPorts {
     DiscListStore& discLists;
@@ -33,9 +36,15 @@ struct PlanResult {
     std::optional<std::string> stoppedAt;
 };
 
-// True when a file could only ever be retried on new empty discs: larger than a disc
-// and not allowed to be split there.
-bool hasUnplaceableFile(const NodeList& topLevel, const JobSettings& job);
+struct Unplaceable {
+    std::string sourcePath;
+    std::string reason;
+};
+
+// The first file no disc can ever take: larger than a disc and not allowed to be
+// split there, or with a name or path (a segment's included) longer than a disc
+// holds. Such a file would be retried on new empty discs forever.
+std::optional<Unplaceable> findUnplaceableFile(const NodeList& topLevel, const JobSettings& job);
 
 class Planner {
 public:
@@ -51,10 +60,15 @@ private:
     bool placeNode(DirFileInfo& node, const std::string& destination, const std::string& source);
     bool fits(std::uint64_t size) const;
     bool maySplit(const DirFileInfo& file) const;
-    void writeFolderWhole(const DirFileInfo& folder, const std::string& destination,
+    bool writeFolderWhole(const DirFileInfo& folder, const std::string& destination,
                           const std::string& source);
-    void writeFile(const DirFileInfo& file, const std::string& destination,
+    bool writeFile(const DirFileInfo& file, const std::string& destination,
                    const std::string& source);
+    std::string claimDiscName(const std::string& destination, const std::string& name,
+                              const std::string& sourcePath);
+    std::uint32_t claimSegmentHash(const std::string& name, const std::string& sourcePath);
+    bool addToIndex(const IndexedFile& file);
+    std::string indexPath() const;
     bool splitFile(DirFileInfo& file, const std::string& destination, const std::string& source);
     bool writeSegment(DirFileInfo& file, const std::string& destination, int segment, bool last,
                       std::int64_t bytes, std::uint32_t hash);
@@ -67,9 +81,15 @@ private:
     PlanPorts m_ports;
     int m_discNumber = 1;
     std::int64_t m_bytesUsed = 0;
+    // The checksum line charged for each segment of the file being split.
+    std::int64_t m_segmentLineBytes = 0;
     std::vector<std::string> m_discList;
     bool m_discHoldsData = false;
     std::optional<std::string> m_stoppedAt;
+    // Paths on the current disc as the disc stores them, with the source that took each.
+    std::unordered_map<std::string, std::string> m_discPaths;
+    // "<name>.<hash>" of every split file of the job: their segment files share a folder.
+    std::unordered_set<std::string> m_segmentStems;
 };
 
 }  // namespace lodestack::tallyman

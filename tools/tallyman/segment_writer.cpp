@@ -8,35 +8,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/posix/io.h"
 #include "platform/text/text.h"
 
 namespace lodestack::tallyman {
 namespace {
 
+using posix::ioError;
+using posix::writeAll;
+
 std::string segmentSuffix(int segment, bool last) {
     char digits[24];
     std::snprintf(digits, sizeof digits, ".%03d%s", segment, last ? ".end" : "");
     return digits;
-}
-
-Error ioError(std::string_view what, const std::string& path, int error) {
-    return makeError(std::string(what) + " " + path + ": " + std::strerror(error), error);
-}
-
-// Writes all bytes, resuming after a partial write.
-bool writeAll(int fd, const char* data, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, data, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 }  // namespace

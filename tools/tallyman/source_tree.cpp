@@ -155,7 +155,8 @@ std::uint64_t SourceTree::enumerate(DirFileInfo& folder, const std::string& path
     folder.enumerated = true;
     std::optional<std::vector<DirectoryEntry>> entries = m_lister.list(path);
     if (!entries) {
-        return 0;  // counts as an empty folder
+        m_unlistable.push_back(path);
+        return 0;
     }
     // Children may exist already from an earlier, deeper source; a listing itself
     // never repeats a name, so only those need looking up.

@@ -17,6 +17,8 @@ struct DirFileInfo {
     bool placed = false;
     // A file: its size. A folder: the total of the files below it not yet on a disc.
     std::uint64_t size = 0;
+    // With checksums on: a file's SHA256SUMS line; a folder: the lines below it not yet on a disc.
+    std::uint64_t sumsBytes = 0;
     std::vector<std::unique_ptr<DirFileInfo>> children;
     DirFileInfo* parent = nullptr;
     std::int64_t lastWriteTime = 0;  // files only: seconds since the epoch, UTC
@@ -56,6 +58,8 @@ public:
     void sort();
 
     std::uint64_t largestFileSize() const { return m_largestFileSize; }
+    // Folders whose content could not be listed: planning them as empty would lose it.
+    const std::vector<std::string>& unlistableFolders() const { return m_unlistable; }
     NodeList& topLevel() { return m_topLevel; }
     const NodeList& topLevel() const { return m_topLevel; }
 
@@ -67,6 +71,7 @@ private:
     SourceLister& m_lister;
     NodeList m_topLevel;
     std::uint64_t m_largestFileSize = 0;
+    std::vector<std::string> m_unlistable;
 };
 
 // Folder sizes count the bytes below them that are not yet on a disc.

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/text.h"
+#include "tools/common/input_file.h"
+#include "tools/tallyman/checksum_room.h"
 #include "tools/tallyman/disc_list.h"
 #include "tools/tallyman/index_database.h"
 #include "tools/tallyman/job_description.h"
@@ -31,19 +32,14 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // "--target" must name an existing folder, "--source" a readable regular file.
 std::optional<PlanInput> checkInput(const tools::CommandLine& commandLine) {
     const std::optional<std::string> target = commandLine.value("--target");
     const std::optional<std::string> source = commandLine.value("--source");
-    if (!target || !source || !isFolder(*target) || !isRegularFile(*source)) {
+    if (!target || !source || !isFolder(*target)) {
         return std::nullopt;
     }
-    Result<std::vector<std::string>> lines = text::readTextFileLines(*source);
+    Result<std::vector<std::string>> lines = tools::readInputLines(*source);
     if (!lines) {
         return std::nullopt;
     }
@@ -52,8 +48,52 @@ std::optional<PlanInput> checkInput(const tools::CommandLine& commandLine) {
 }
 
 bool planPossible(const SourceTree& tree, const JobSettings& job) {
-    return !tree.topLevel().empty() && !job.title.empty() && job.discSize > 0 &&
-           (job.splitOn || static_cast<std::int64_t>(tree.largestFileSize()) <= job.discSize);
+    return !tree.topLevel().empty() && !job.title.empty() && job.discSize > 0;
+}
+
+void reportError(tools::Reporter& reporter, const std::string& what, const std::string& why) {
+    reporter.report(std::string(), std::string(kItemError), what, why);
+}
+
+// The title and the index file name become file names in the target folder: a "/"
+// or a "." / ".." name would write elsewhere.
+bool namesStayInTarget(const JobSettings& job, tools::Reporter& reporter) {
+    const std::pair<std::string_view, const std::string*> names[] = {
+        {"DiscTitle", &job.title}, {"IndexFileName", &job.indexFileName}};
+    for (const auto& [setting, value] : names) {
+        if (value->find('/') != std::string::npos || *value == "." || *value == "..") {
+            reportError(reporter, std::string(setting) + " = " + *value,
+                        "not a file name: it may not hold \"/\" or be \".\" or \"..\"");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool noReservedTopFolder(const SourceTree& tree, tools::Reporter& reporter) {
+    if (const auto reserved = findReservedTopFolder(tree.topLevel())) {
+        reportError(reporter, *reserved,
+                    "the name is reserved for the checksum list on every disc");
+        return false;
+    }
+    return true;
+}
+
+// Found before anything is written: a source that no disc can take, or one whose
+// content cannot be read, would otherwise be lost or retried on new discs forever.
+bool everySourcePlaceable(const SourceTree& tree, const JobSettings& job,
+                          tools::Reporter& reporter) {
+    for (const std::string& folder : tree.unlistableFolders()) {
+        reportError(reporter, folder, "the folder cannot be listed");
+    }
+    if (!tree.unlistableFolders().empty()) {
+        return false;
+    }
+    if (const auto unplaceable = findUnplaceableFile(tree.topLevel(), job)) {
+        reportError(reporter, unplaceable->sourcePath, unplaceable->reason);
+        return false;
+    }
+    return true;
 }
 
 int runPlan(const PlanInput& input, SourceTree& tree, const JobSettings& job,
@@ -63,20 +103,23 @@ int runPlan(const PlanInput& input, SourceTree& tree, const JobSettings& job,
         Result<std::unique_ptr<IndexDatabase>> opened =
             IndexDatabase::open(joinPath(input.targetFolder, job.indexFileName));
         if (!opened) {
+            reportError(reporter, joinPath(input.targetFolder, job.indexFileName),
+                        opened.error().message);
             return kExitNoPlan;
         }
         index = std::move(opened.value());
     }
     FileDiscListStore discLists;
     PosixFileSplitter splitter;
-    const PlanReport report = [&reporter](std::string_view item, const std::string& value) {
-        reporter.report(std::string(), std::string(item), value);
+    const PlanReport report = [&reporter](std::string_view item, const std::string& value,
+                                          const std::string& value2) {
+        reporter.report(std::string(), std::string(item), value, value2);
     };
     Planner planner(job, input.targetFolder, {discLists, splitter, index.get(), report});
     const PlanResult result = planner.run(tree.topLevel());
     index.reset();  // closed before the final report
     if (result.stoppedAt) {
-        reporter.report(std::string(), std::string(kItemError), *result.stoppedAt);
+        reporter.report(std::string(), std::string(kItemError), *result.stoppedAt, std::string());
         return kExitStopped;
     }
     return result.discListsWritten;
@@ -91,12 +134,17 @@ int planJob(const PlanInput& input, tools::Reporter& reporter) {
     if (job.indexFileName.empty()) {
         job.indexOn = false;
     }
+    if (!namesStayInTarget(job, reporter)) {
+        return kExitNoPlan;
+    }
+    if (!noReservedTopFolder(tree, reporter)) {
+        return kExitUnplaceable;
+    }
     if (!planPossible(tree, job)) {
         const bool tooLarge = static_cast<std::int64_t>(tree.largestFileSize()) > job.discSize;
         return !job.splitOn && tooLarge ? kExitUnplaceable : kExitNoPlan;
     }
-    // Found before anything is written: such a file would be retried on new discs forever.
-    if (hasUnplaceableFile(tree.topLevel(), job)) {
+    if (!everySourcePlaceable(tree, job, reporter)) {
         return kExitUnplaceable;
     }
     return runPlan(input, tree, job, reporter);
@@ -104,9 +152,7 @@ int planJob(const PlanInput& input, tools::Reporter& reporter) {
 
 }  // namespace
 
-int runTallyman(int argc, const char* const* argv) {
-    const tools::CommandLine commandLine = tools::CommandLine::parse(argc, argv, kOptions);
-    tools::Reporter reporter(std::string(kSender), commandLine.value("--caller"));
+int runTallyman(const tools::CommandLine& commandLine, tools::Reporter& reporter) {
     const std::optional<PlanInput> input = checkInput(commandLine);
     const int exitCode = input ? planJob(*input, reporter) : kExitNoPlan;
     reporter.report(std::string(), std::string(kItemEnd), std::string());

@@ -19,6 +19,7 @@ inline constexpr int kExitNoPlan = 0;
 inline constexpr int kExitUnplaceable = -1;  // a file larger than a disc that may not be split
 inline constexpr int kExitStopped = -2;      // a split or a disc list could not be written
 
-int runTallyman(int argc, const char* const* argv);
+// The exit code: the number of disc lists written, or one of the above.
+int runTallyman(const tools::CommandLine& commandLine, tools::Reporter& reporter);
 
 }  // namespace lodestack::tallyman

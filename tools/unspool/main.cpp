@@ -1,17 +1,15 @@
-#include <string>
-#include <vector>
-
-#include "tools/common/tool_common.h"
+// unspool: restores the files of the disc in a drive.
+#include "tools/common/tool_entry.h"
 #include "tools/unspool/unspool_run.h"
 
 namespace {
 
 using namespace lodestack;
 
+// The run's reports go through the tool's reporter.
 class ToolReportChannel : public unspool::ReportChannel {
 public:
-    explicit ToolReportChannel(std::optional<std::string> caller)
-        : m_reporter(std::string(tools::kUnspoolSender), std::move(caller)) {}
+    explicit ToolReportChannel(tools::Reporter& reporter) : m_reporter(reporter) {}
     void setKey(std::string key) override { m_reporter.setKey(std::move(key)); }
     void setValue(std::string value) override { m_reporter.setValue(std::move(value)); }
     void report(std::optional<std::string> key, std::optional<std::string> item,
@@ -20,17 +18,20 @@ public:
     }
 
 private:
-    tools::Reporter m_reporter;
+    tools::Reporter& m_reporter;
 };
+
+int restore(const tools::CommandLine& line, tools::Reporter& reporter) {
+    unspool::installSimReadFaults();
+    ToolReportChannel channel(reporter);
+    unspool::StatvfsFreeSpace freeSpace;
+    unspool::StandardConsole console;
+    const unspool::UnspoolPorts ports{unspool::openDiscDrive, freeSpace, channel, console};
+    return unspool::runUnspool(line, ports);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> words(argv, argv + argc);
-    unspool::installSimReadFaults();
-    ToolReportChannel channel(unspool::callerOf(words));
-    unspool::StatvfsFreeSpace freeSpace;
-    unspool::StandardConsole console;
-    const unspool::UnspoolPorts ports{unspool::openDiscDrive, freeSpace, channel, console};
-    return unspool::runUnspool(words, ports);
+    return tools::enterTool(argc, argv, tools::kUnspoolSender, unspool::kOptions, restore);
 }

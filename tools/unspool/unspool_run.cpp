@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "tools/common/conflict_names.h"
 #include "tools/common/tool_common.h"
 #include "tools/unspool/assembly/reassembler.h"
-#include "tools/unspool/copy/conflict_names.h"
 #include "tools/unspool/copy/copy_list.h"
 #include "tools/unspool/copy/file_copier.h"
 #include "tools/unspool/description/restore_description.h"
@@ -15,14 +15,6 @@
 
 namespace lodestack::unspool {
 namespace {
-
-constexpr std::array<tools::OptionSpec, 5> kOptions{{
-    {"--caller", true},
-    {"--target", true},
-    {"--source", true},
-    {"--database", true},
-    {"--checkdisc", false},
-}};
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -54,9 +46,9 @@ std::optional<std::string_view> settingsProblem(const RestoreSettings& settings)
 
 // A sub-folder named after the disc, under a name not yet taken.
 RestoreFolder discTitleFolder(const std::string& restoreFolder, const std::string& label) {
-    const RestoreFolder parent{restoreFolder, {}};
+    const RestoreFolder parent{restoreFolder, {}, false};
     const auto taken = [&](const std::string& name) { return entryExists(parent.pathOf(name)); };
-    return parent.child(firstFreeName(label, false, taken));
+    return parent.child(tools::firstFreeName(label, false, taken));
 }
 
 class Run {
@@ -122,13 +114,15 @@ private:
     }
 
     void restore() {
-        RestoreFolder root{m_settings.restoreFolder, {}};
+        RestoreFolder root{m_settings.restoreFolder, {}, false};
         if (*m_settings.mode == RestoreMode::DiscTitlePath) {
             root = discTitleFolder(m_settings.restoreFolder, m_disc.facts.label);
             m_reports.restorePath(root.text());
         }
         m_reports.printEnumerating();
-        const CopyList list = buildCopyList(*m_disc.fileSystem, m_deviceId, *m_settings.mode, root);
+        const SegmentPaths segments = readSegmentPathsOf(*m_disc.fileSystem, m_disc.facts);
+        const CopyList list =
+            buildCopyList(*m_disc.fileSystem, m_deviceId, *m_settings.mode, root, segments);
         const Tally found{static_cast<std::int64_t>(list.records.size()), list.totalBytes};
         m_reports.printTotals(found);
         if (m_checkOnly) {
@@ -187,12 +181,7 @@ private:
 
 }  // namespace
 
-std::optional<std::string> callerOf(const std::vector<std::string>& words) {
-    return tools::CommandLine::parse(words, kOptions).value("--caller");
-}
-
-int runUnspool(const std::vector<std::string>& words, const UnspoolPorts& ports) {
-    const tools::CommandLine line = tools::CommandLine::parse(words, kOptions);
+int runUnspool(const tools::CommandLine& line, const UnspoolPorts& ports) {
     Run run(line, ports);
     run();
     return tools::kReportOnlyExitCode;

@@ -3,12 +3,14 @@
 // check the destination and (restoring to the old place) the index database, then
 // count, or copy and join, and report each step to the caller.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/common/tool_common.h"
 #include "tools/unspool/disc/disc_drive.h"
 #include "tools/unspool/free_space.h"
 #include "tools/unspool/reports/unspool_reports.h"
@@ -27,10 +29,15 @@ struct UnspoolPorts {
     Console& console;
 };
 
-// words[0] is the program name. Always returns the tool exit code.
-int runUnspool(const std::vector<std::string>& words, const UnspoolPorts& ports);
+inline constexpr std::array<tools::OptionSpec, 5> kOptions{{
+    {"--caller", true},
+    {"--target", true},
+    {"--source", true},
+    {"--database", true},
+    {"--checkdisc", false},
+}};
 
-// The caller title of the command line, for the report channel.
-std::optional<std::string> callerOf(const std::vector<std::string>& words);
+// Always returns the tool exit code.
+int runUnspool(const tools::CommandLine& line, const UnspoolPorts& ports);
 
 }  // namespace lodestack::unspool

@@ -14,17 +14,12 @@ constexpr int kPickTries = 3;
 constexpr std::chrono::milliseconds kBetweenUnits{1500};
 using Side = PassOutcome::Side;
 
-// Units whose reject bin sits behind a flipper.
-bool hasRejectFlipper(std::uint16_t productId) {
-    return productId == 0x0903 || productId == 0x0907 || productId == 0x0910 || productId == 0x0912;
-}
-
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
 CommandBlock pickBlock(std::uint16_t productId, std::uint8_t slot) {
-    if (productId == 0x0907 || productId == 0x0912) {
+    if (hasFeature(productId, kTwoDrivePick)) {
         return slot == 1 ? kPickFromDrive1 : kPickFromDrive2;
     }
     return kPickFromTray;
@@ -133,7 +128,7 @@ bool MovePass::openDestination(PassOutcome& outcome) {
 
 bool MovePass::prepareRejectBin() {
     TDTXList& to = *m_leg.to;
-    if (m_leg.toPos != "NG" || !hasRejectFlipper(to.productId)) {
+    if (m_leg.toPos != "NG" || !hasFeature(to.productId, kRejectFlipper)) {
         return true;
     }
     return send(to, isSlave(to) ? kFlipper00 : kFlipper02);
@@ -217,7 +212,7 @@ bool MovePass::deliver(PassOutcome& outcome) {
         outcome.printStarted = true;
         return true;
     }
-    if (m_leg.toPos == "OK" && to.productId == kProductPrinterMaster) {
+    if (m_leg.toPos == "OK" && to.productId == kPrinterUnitProduct) {
         if (!send(to, kOutputMove) || !send(to, kOutputMoveEnd)) {
             return false;
         }
@@ -227,7 +222,7 @@ bool MovePass::deliver(PassOutcome& outcome) {
         return true;
     }
     if (m_leg.toPos == "NG") {
-        if (!hasRejectFlipper(to.productId)) {
+        if (!hasFeature(to.productId, kRejectFlipper)) {
             return send(to, kPutDownAtRejectBin);
         }
         return send(to, kPutDown) && send(to, isSlave(to) ? kFlipper02 : kFlipper00);

@@ -7,7 +7,7 @@ namespace lodestack::traybot {
 namespace {
 
 bool isTwinPickUnit(std::uint16_t productId) {
-    return productId == 0x0907 || productId == 0x0912;
+    return hasFeature(productId, kTwoDrivePick);
 }
 
 std::string upper(std::string_view pos) {
@@ -53,7 +53,7 @@ std::vector<MoveLeg> planMove(const CommandInfo& command) {
             return throughDrive(whole, 2);
         }
     }
-    if (from.productId == kProductTwinDrive && isSlave(from) && whole.fromPos == "IN" &&
+    if (from.productId == kTwinDriveProduct && isSlave(from) && whole.fromPos == "IN" &&
         whole.toPos == "PT") {
         if (const auto drive = firstSlottedDrive(from)) {
             auto legs = throughDrive(whole, whole.unitOffset + drive->position);

@@ -35,7 +35,7 @@ bool anyBusy(const TDTXList& unit) {
 
 // Moves that end in the printer or in the output bin of a printer unit.
 bool endsAtPrinterUnit(const CommandInfo& command) {
-    return command.toUnit->productId == kProductPrinterMaster &&
+    return command.toUnit->productId == kPrinterUnitProduct &&
            (isPosition(command.toPos, "PT") || isPosition(command.toPos, "OK"));
 }
 
@@ -99,9 +99,9 @@ DispatchOutcome ActionDispatch::startRegistrationWorkers(CommandInfo& command) {
             started = true;
         }
     };
-    startOn(command.autoloader, kProductPrinterMaster);
+    startOn(command.autoloader, kPrinterUnitProduct);
     for (const auto& slave : slavesOf(*command.autoloader)) {
-        startOn(slave, kProductTwinDrive);
+        startOn(slave, kTwinDriveProduct);
     }
     if (!started) {
         command.resultText = results::kDone;

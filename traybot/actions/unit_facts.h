@@ -13,9 +13,6 @@
 
 namespace lodestack::traybot {
 
-inline constexpr std::uint16_t kProductPrinterMaster = 0x0935;
-inline constexpr std::uint16_t kProductTwinDrive = 0x0903;
-
 bool isSlave(const TDTXList& unit);
 std::uint8_t kindOf(const TDTXList& unit);
 std::string robotIdOf(const TDTXList& unit);

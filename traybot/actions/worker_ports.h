@@ -5,12 +5,9 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
-#include <vector>
 
+#include "platform/posix/thread_set.h"
 #include "traybot/actions/status_store.h"
 #include "traybot/actions/unit_robot.h"
 #include "traybot/ports/clock.h"
@@ -30,26 +27,23 @@ public:
 // current step and joins them, so no job outlives what it talks to.
 class ThreadLauncher final : public WorkerLauncher {
 public:
-    ThreadLauncher() = default;
-    ~ThreadLauncher() override;
-    ThreadLauncher(const ThreadLauncher&) = delete;
-    ThreadLauncher& operator=(const ThreadLauncher&) = delete;
+    ~ThreadLauncher() override { stop(); }
 
-    void start(std::function<void()> job) override;
+    void start(std::function<void()> job) override {
+        if (!m_stopping) {
+            m_jobs.start(std::move(job));
+        }
+    }
     bool stopping() const override { return m_stopping; }
     // Ends the waits and joins every job; nothing is started afterwards.
-    void stop();
+    void stop() {
+        m_stopping = true;
+        m_jobs.close();
+    }
 
 private:
-    struct Job {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-    void reapFinished();
-
-    std::mutex m_lock;
-    std::vector<Job> m_jobs;
     std::atomic<bool> m_stopping = false;
+    posix::JoiningThreadSet m_jobs;
 };
 
 struct WorkerPorts {

@@ -63,6 +63,10 @@ TraybotApp::~TraybotApp() {
     m_workers.stop();
 }
 
+void TraybotApp::showWindow() {
+    m_form->restore();
+}
+
 void TraybotApp::startDiscovery() {
     std::vector<std::unique_ptr<usb::UsbTopology>> topologies;
     topologies.push_back(usb::makeSystemTopology());

@@ -25,6 +25,9 @@ public:
     static Result<std::unique_ptr<TraybotApp>> start(std::string ownFileName);
     ~TraybotApp();
 
+    // Brings the status window forward (a first start with --show).
+    void showWindow();
+
 private:
     explicit TraybotApp(std::string ownFileName);
     Result<void> openWindow();

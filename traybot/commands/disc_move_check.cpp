@@ -43,8 +43,8 @@ std::string number(std::uint8_t value) {
     return std::to_string(value);
 }
 
-bool isProduct(const TDTXList& unit, std::initializer_list<std::uint16_t> products) {
-    return std::find(products.begin(), products.end(), unit.productId) != products.end();
+bool hasUnitFeature(const TDTXList& unit, ModelFeature feature) {
+    return hasFeature(unit.productId, feature);
 }
 
 std::uint8_t modelDrives(const TDTXList& unit) {
@@ -242,7 +242,7 @@ Result<void> checkMoveRules(const CommandInfo& command, std::uint8_t unitKind) {
     const Error invalid = makeError(std::string(errors::kInvalidRule));
     const bool fromDrive = isPrefix(c.fromPos, "CD");
     if (fromDrive && c.fromNumber == 2 && isPrefix(c.toPos, "NG") && c.toNumber == 1 &&
-        !isProduct(*c.fromUnit, {0x0903, 0x0910})) {
+        !hasUnitFeature(*c.fromUnit, kSecondDriveRejects)) {
         return invalid;
     }
     if (fromDrive && isPrefix(c.toPos, "CD")) {
@@ -250,7 +250,7 @@ Result<void> checkMoveRules(const CommandInfo& command, std::uint8_t unitKind) {
             return makeError(fillText(errors::kSamePosition, {c.fromPos, number(c.fromNumber),
                                                               c.toPos, number(c.toNumber)}));
         }
-        if (c.fromNumber != 1 || c.toNumber != 2 || !isProduct(*c.autoloader, {0x0907, 0x0912})) {
+        if (c.fromNumber != 1 || c.toNumber != 2 || !hasUnitFeature(*c.autoloader, kTwoDrivePick)) {
             return invalid;
         }
     }

@@ -6,9 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bus/bus.h"
+
 namespace lodestack::traybot {
 
 inline constexpr std::string_view kProgramWord = "TRAYBOT";
+
+// The longest command whose every answer fits one bus message: the answer repeats
+// the command as its echo, and an error may quote one of its words again. Room is
+// left for the program word, the fixed error texts and the message's framing.
+inline constexpr std::size_t kMaxCommandText = (bus::kMaxPayload - 1024) / 2;
 
 // ownFileName: the executable's file name, compared case-sensitively.
 std::string commandTextOf(std::string_view received, std::string_view ownFileName);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kIdDigitsPerPart = 8;
 constexpr std::size_t kIdDigitsStart = 3;  // after the "OK;" of the reply
-constexpr std::uint16_t kPrinterUnitProduct = 0x0935;
 constexpr std::string_view kTwinPrinterMarker = "PT30S";
 constexpr std::string_view kTwinPrinterModel = "Carrow Twin R1A";
 

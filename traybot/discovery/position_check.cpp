@@ -12,7 +12,6 @@ namespace lodestack::traybot {
 
 namespace {
 
-constexpr std::uint16_t kPrinterUnitProduct = 0x0935;
 constexpr std::chrono::milliseconds kTrayPause{500};
 
 bool hasDriveSlots(std::uint16_t productId) {

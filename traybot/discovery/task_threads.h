@@ -2,33 +2,18 @@
 // Checks and pairings on threads of their own. Finished threads are joined as new
 // ones start; the rest when discovery ends.
 
-#include <atomic>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <thread>
-
+#include "platform/posix/thread_set.h"
 #include "traybot/discovery/discovery_ports.h"
 
 namespace lodestack::traybot {
 
 class TaskThreads final : public TaskRunner {
 public:
-    ~TaskThreads() override { waitAll(); }
-
-    void run(std::function<void()> task) override;
-    void waitAll() override;
+    void run(std::function<void()> task) override { m_threads.start(std::move(task)); }
+    void waitAll() override { m_threads.joinAll(); }
 
 private:
-    struct Running {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void joinFinished();
-
-    std::mutex m_lock;
-    std::list<Running> m_running;
+    posix::JoiningThreadSet m_threads;
 };
 
 }  // namespace lodestack::traybot

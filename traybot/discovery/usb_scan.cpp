@@ -6,6 +6,7 @@
 #include "traybot/discovery/pairing.h"
 #include "traybot/discovery/unit_publication.h"
 #include "traybot/robot/usb_robot_link.h"
+#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 

@@ -14,7 +14,6 @@
 namespace lodestack::traybot {
 
 // Pairing waits for the drive of this product, attached on its own.
-inline constexpr std::uint16_t kSeparateDriveProduct = 0x0945;
 
 // The text after the last ';' of a device description, or all of it.
 std::string descriptionText(std::string_view description);

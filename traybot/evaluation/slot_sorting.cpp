@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include "traybot/units/model_table.h"
+
 namespace lodestack::traybot {
 
 namespace {
 
-constexpr std::uint16_t kPrinterMaster = 0x0935;
 constexpr std::uint8_t kKindLastSingleSlave = 6;  // a master takes at most two
 constexpr std::uint8_t kKindTwinSlave = 7;
 
 bool isSingleDriveSlaveProduct(std::uint16_t productId) {
-    return productId == 0x0923 || productId == 0x0945;
+    return hasFeature(productId, kSingleDriveSlave);
 }
 
 class SlotSorter {
@@ -25,7 +26,7 @@ public:
     Slots sort() {
         if (m_unit.kind >= kKindMaster) {
             m_slots.kindNow = kKindMaster;
-        } else if (m_unit.productId == kPrinterMaster) {
+        } else if (m_unit.productId == kPrinterUnitProduct) {
             m_slots.kindNow = kKindTwinPrinter;
         }
         dropVanished();
@@ -51,7 +52,7 @@ private:
         TItemList& item = m_unit.items[index];
         if (keepsChainedItem(item)) {
             sortChained(item);
-        } else if (item.type == kItemDrive && m_unit.productId != kPrinterMaster) {
+        } else if (item.type == kItemDrive && m_unit.productId != kPrinterUnitProduct) {
             sortDrive(item, index);
         } else if (item.type == kItemPrinter) {
             sortPrinter(item, index);
@@ -66,7 +67,8 @@ private:
         ChainedUnitFacts& slave = found->second;
         const bool singleDrive =
             isSingleDriveSlaveProduct(slave.productId) && m_slots.kindNow <= kKindLastSingleSlave;
-        const bool twinDrive = slave.productId == 0x0903 && m_slots.kindNow == kKindMaster;
+        const bool twinDrive =
+            slave.productId == kTwinDriveProduct && m_slots.kindNow == kKindMaster;
         if (singleDrive || twinDrive) {
             accept(item, slave, singleDrive);
         } else if (slave.kind == kKindSlave && slave.hasRegistryKey) {

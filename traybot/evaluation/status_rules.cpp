@@ -39,8 +39,7 @@ State singleDriveState(const UnitFacts& unit, const Slots& slots) {
 State twinDriveState(const UnitFacts& unit, const Slots& slots) {
     const auto& [drive1, drive2] = slots.drive;
     const auto& [failed1, failed2] = slots.failed;
-    // Units that can work with one drive only warn.
-    const bool warnsOnly = unit.productId == 0x0903 || unit.productId == 0x0910;
+    const bool warnsOnly = hasFeature(unit.productId, kWarnsOnOneDrive);
     switch (slots.writers) {
         case 0:
             return states::kBothOffline;

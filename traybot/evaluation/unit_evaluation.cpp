@@ -1,10 +1,11 @@
 #include "traybot/evaluation/evaluation_steps.h"
 
+#include "traybot/units/model_table.h"
+
 namespace lodestack::traybot {
 
 namespace {
 
-constexpr std::uint16_t kTwinDriveProduct = 0x0903;
 constexpr std::uint8_t kKindOneSlave = 5;
 
 struct Settling {

@@ -10,8 +10,6 @@ namespace lodestack::traybot {
 
 namespace {
 
-constexpr std::uint16_t kTwinDriveProduct = 0x0903;
-
 bool isEvaluated(const TDTXList& unit) {
     return !unit.checking && unit.present && unit.identified && findModel(unit.productId);
 }

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/io.h"
+#include "platform/posix/unique_fd.h"
+
 namespace lodestack::traybot {
 
 namespace {
@@ -23,22 +26,11 @@ Error linkError(const std::string& what, int code) {
 
 class SimRobotLink final : public RobotLink {
 public:
-    explicit SimRobotLink(int fd) : m_fd(fd) {}
-    ~SimRobotLink() override { ::close(m_fd); }
-    SimRobotLink(const SimRobotLink&) = delete;
-    SimRobotLink& operator=(const SimRobotLink&) = delete;
+    explicit SimRobotLink(posix::UniqueFd fd) : m_fd(std::move(fd)) {}
 
     Result<void> write(const CommandBytes& block) override {
-        std::size_t sent = 0;
-        while (sent < block.size()) {
-            const ssize_t n = ::send(m_fd, block.data() + sent, block.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return linkError("cannot write the command block", n < 0 ? errno : EPIPE);
-            }
-            sent += static_cast<std::size_t>(n);
+        if (!posix::sendAll(m_fd.get(), block.data(), block.size())) {
+            return linkError("cannot write the command block", errno);
         }
         return {};
     }
@@ -73,7 +65,7 @@ private:
     Result<bool> receive(std::string& buffer, int waitMs) {
         std::size_t filled = 0;
         while (filled < buffer.size()) {
-            pollfd ready{m_fd, POLLIN, 0};
+            pollfd ready{m_fd.get(), POLLIN, 0};
             const int polled = ::poll(&ready, 1, waitMs);
             if (polled < 0 && errno == EINTR) {
                 continue;
@@ -87,7 +79,7 @@ private:
                 }
                 return makeError("simulated robot link: a reply chunk broke off");
             }
-            const ssize_t n = ::recv(m_fd, buffer.data() + filled, buffer.size() - filled, 0);
+            const ssize_t n = ::recv(m_fd.get(), buffer.data() + filled, buffer.size() - filled, 0);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -102,7 +94,7 @@ private:
         return true;
     }
 
-    int m_fd;
+    posix::UniqueFd m_fd;
 };
 
 }  // namespace
@@ -117,17 +109,16 @@ Result<std::unique_ptr<RobotLink>> openSimRobotLink(const std::filesystem::path&
                          ENAMETOOLONG);
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         return linkError("cannot make a socket", errno);
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int code = errno;
-        ::close(fd);
         return makeError(
             "simulated robot link: cannot connect to " + path + ": " + std::strerror(code), code);
     }
-    return std::unique_ptr<RobotLink>(std::make_unique<SimRobotLink>(fd));
+    return std::unique_ptr<RobotLink>(std::make_unique<SimRobotLink>(std::move(fd)));
 }
 
 }  // namespace lodestack::traybot

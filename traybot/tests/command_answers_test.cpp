@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "traybot/commands/command_validator.h"
+#include "traybot/commands/receipt.h"
+#include "traybot/reports/report_sender.h"
 #include "traybot/tests/fake_window_bus.h"
 
 namespace lodestack::traybot {
@@ -119,6 +121,38 @@ TEST(CommandAnswers, QuotedCallerLosesItsQuotes) {
     ASSERT_TRUE(validateCommand(command, windows, AutoloaderList{}));
     EXPECT_EQ(command.callerText, "Archive job");
     EXPECT_EQ(command.action, kActionClose);
+}
+
+// The answer echoes the command and may quote a word of it: at any length the
+// command can arrive with, the answer must still fit one bus message, and the
+// caller still gets it.
+TEST(CommandAnswers, EveryAnswerFitsOneBusMessage) {
+    const std::string caller = "--caller 0x42 ";
+    const std::size_t longest = bus::kMaxPayload - 16;  // what one string can carry
+    struct LengthCase {
+        const char* name;
+        std::string command;
+        std::string answerStart;
+    };
+    const LengthCase cases[] = {
+        {"LongestAcceptedUnknownWord", caller + std::string(kMaxCommandText - caller.size(), 'w'),
+         "ERROR 013: Unknown command: w"},
+        {"OneByteTooLong", caller + std::string(kMaxCommandText + 1 - caller.size(), 'w'),
+         "ERROR 030: syntax"},
+        {"LongestThatArrives", caller + "--close " + std::string(longest - caller.size() - 8, 'w'),
+         "ERROR 030: syntax"},
+    };
+    for (const LengthCase& c : cases) {
+        testing::FakeWindowBus windows;
+        CommandInfo command(c.command);
+        const auto checked = validateCommand(command, windows, AutoloaderList{});
+        ASSERT_FALSE(checked) << c.name;
+        command.resultText = checked.error().message;
+        EXPECT_TRUE(command.resultText.starts_with(c.answerStart)) << c.name;
+        EXPECT_EQ(command.callerText, "0x42") << c.name;
+        EXPECT_TRUE(command.commandText.starts_with(caller)) << c.name;
+        EXPECT_LE(autoloaderReport(command).payload.size(), bus::kMaxPayload) << c.name;
+    }
 }
 
 }  // namespace

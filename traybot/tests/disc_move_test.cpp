@@ -110,7 +110,8 @@ std::unique_ptr<CommandInfo> accepted(const Units& units, const std::string& uni
 
 TEST(DiscMoves, NamedDriveBecomesNumberedSourceAndDestination) {
     Units units;
-    const auto& command = *accepted(units, kMasterOfTwo, "--action trayin sim:s2");
+    const auto owned = accepted(units, kMasterOfTwo, "--action trayin sim:s2");
+    const CommandInfo& command = *owned;
     EXPECT_EQ(command.fromPos, "CD");
     EXPECT_EQ(command.fromNumber, 2);
     EXPECT_EQ(command.toPos, "");
@@ -121,7 +122,8 @@ TEST(DiscMoves, NamedDriveBecomesNumberedSourceAndDestination) {
 
 TEST(DiscMoves, PrintFromSecondSlaveStartsAtItsFirstDrive) {
     Units units;
-    const auto& command = *accepted(units, kMasterOfTwo, "--action loadprint --from IN2 --to PT1");
+    const auto owned = accepted(units, kMasterOfTwo, "--action loadprint --from IN2 --to PT1");
+    const CommandInfo& command = *owned;
     EXPECT_EQ(command.fromUnit, units.slave2);
     EXPECT_EQ(command.toUnit, units.list.findByRobotId(kMasterOfTwo));
     // The slave's drive is CD2: the drives of the slaves before it come first.
@@ -147,7 +149,8 @@ TEST(RawCommands, LetterAsTypedAndDigitsReadAsHex) {
     for (const RawCase& raw :
          {RawCase{"at+r99", 'r', 0x99}, RawCase{"AT+?", '?', 0x00}, RawCase{"AT+R4", 'R', 0x04}}) {
         SCOPED_TRACE(raw.word);
-        const auto& command = *accepted(units, kSingle, std::string("--command ") + raw.word);
+        const auto owned = accepted(units, kSingle, std::string("--command ") + raw.word);
+        const CommandInfo& command = *owned;
         EXPECT_EQ(command.action, kActionRawCommand);
         const std::array<std::uint8_t, 8> block{
             0, 0, static_cast<std::uint8_t>(raw.letter), raw.argument, 0, 0, 0, 0};

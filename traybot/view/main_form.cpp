@@ -1,10 +1,14 @@
 #include "traybot/view/main_form.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStyle>
 #include <QTableWidget>
+
+#include <algorithm>
+
+#include "platform/icon/app_icon.h"
 
 namespace lodestack::traybot {
 
@@ -12,7 +16,6 @@ namespace {
 
 constexpr int kGridLeft = 16;
 constexpr int kGridTop = 16;
-constexpr int kGridHeight = 106;
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int top) {
     auto* label = new QLabel(text, parent);
@@ -30,17 +33,19 @@ TForm1::TForm1(StatusGrid& grid, std::function<void()> onShutdown, QWidget* pare
       m_onShutdown(std::move(onShutdown)) {
     setObjectName("TForm1");
     setWindowTitle("TRAYBOT:");
-    setFixedSize(kClientWidth, kClientHeight);
+    setWindowIcon(icon::applicationIcon());
     createLabels();
     createGrid();
     createTrayIcon();
     refreshGrid();
+    // Room for the grid and its margin below, should the font need taller rows.
+    setFixedSize(kClientWidth, std::max(kClientHeight, 2 * kGridTop + gridHeight()));
 }
 
 void TForm1::createLabels() {
     m_imgIcon = new QLabel(this);
     m_imgIcon->setObjectName("ImgIcon");
-    m_imgIcon->setPixmap(style()->standardIcon(QStyle::SP_DriveCDIcon).pixmap(32, 32));
+    m_imgIcon->setPixmap(icon::applicationIcon().pixmap(32, 32));
     m_imgIcon->hide();
     QLabel* title = makeLabel(this, "Label1", "TRAYBOT", kGridTop);
     QFont bold = title->font();
@@ -54,17 +59,37 @@ void TForm1::createLabels() {
 }
 
 void TForm1::createGrid() {
-    m_sgViewInfo = new QTableWidget(StatusGrid::kMinRows, StatusGrid::kColumns, this);
+    m_sgViewInfo = new QTableWidget(0, StatusGrid::kColumns, this);
     m_sgViewInfo->setObjectName("sgViewInfo");
-    m_sgViewInfo->horizontalHeader()->hide();
     m_sgViewInfo->verticalHeader()->hide();
-    m_sgViewInfo->verticalHeader()->setDefaultSectionSize(StatusGrid::kRowHeight);
+    // The titles stay put while the units scroll, and never show a selection.
+    QHeaderView* titles = m_sgViewInfo->horizontalHeader();
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setMinimumSectionSize(1);
+    titles->setFixedHeight(rowHeight());
+    QHeaderView* rows = m_sgViewInfo->verticalHeader();
+    rows->setMinimumSectionSize(1);  // else the style's minimum (18 px) wins over 16
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight());
     m_sgViewInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_sgViewInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sgViewInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sgViewInfo->setTextElideMode(Qt::ElideMiddle);  // ids differ at their ends
+    m_sgViewInfo->setWordWrap(false);
     for (int column = 0; column < StatusGrid::kColumns; ++column) {
         m_sgViewInfo->setColumnWidth(column, StatusGrid::kColumnWidths[column]);
     }
+}
+
+// 16 px, or the font's real height where that is taller.
+int TForm1::rowHeight() const {
+    return std::max(StatusGrid::kRowHeight, fontMetrics().height());
+}
+
+int TForm1::gridHeight() const {
+    return 2 * m_sgViewInfo->frameWidth() + (1 + kVisibleUnits) * rowHeight();
 }
 
 void TForm1::createTrayIcon() {
@@ -74,7 +99,7 @@ void TForm1::createTrayIcon() {
     close1->setObjectName("Close1");
     connect(close1, &QAction::triggered, this, &TForm1::Close1Click);
 
-    m_trayIcon = new QSystemTrayIcon(m_imgIcon->pixmap(), this);
+    m_trayIcon = new QSystemTrayIcon(icon::applicationIcon(), this);
     m_trayIcon->setToolTip("TRAYBOT");
     m_trayIcon->setContextMenu(m_popupMenu1);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this,
@@ -111,14 +136,22 @@ void TForm1::restore() {
 
 void TForm1::refreshGrid() {
     const StatusGrid::Picture picture = m_model.picture();
-    const int rows = static_cast<int>(picture.cells.size());
-    m_sgViewInfo->setGeometry(kGridLeft, kGridTop, picture.width, kGridHeight);
-    m_sgViewInfo->setRowCount(rows);
-    for (int row = 0; row < rows; ++row) {
-        m_sgViewInfo->setRowHeight(row, StatusGrid::kRowHeight);
+    m_sgViewInfo->setGeometry(kGridLeft, kGridTop, picture.width, gridHeight());
+    QStringList titles;
+    for (const std::string& title : picture.cells.front()) {
+        titles << QString::fromStdString(title);
+    }
+    m_sgViewInfo->setHorizontalHeaderLabels(titles);
+    m_sgViewInfo->setRowCount(picture.unitRows);
+    for (int row = 0; row < picture.unitRows; ++row) {
+        const auto& cells = picture.cells[row + 1];
+        // The whole id and model, wherever a cell had to be shortened.
+        const QString whole =
+            QString::fromStdString(cells[0]) + "\n" + QString::fromStdString(cells[1]);
         for (int column = 0; column < StatusGrid::kColumns; ++column) {
-            const QString text = QString::fromStdString(picture.cells[row][column]);
-            m_sgViewInfo->setItem(row, column, new QTableWidgetItem(text));
+            auto* item = new QTableWidgetItem(QString::fromStdString(cells[column]));
+            item->setToolTip(column < 2 ? whole : item->text());
+            m_sgViewInfo->setItem(row, column, item);
         }
     }
 }

@@ -23,6 +23,7 @@ class TForm1 : public QWidget {
 public:
     static constexpr int kClientWidth = 400;
     static constexpr int kClientHeight = 166;
+    static constexpr int kVisibleUnits = 6;  // below the fixed titles, without scrolling
 
     TForm1(StatusGrid& grid, std::function<void()> onShutdown, QWidget* parent = nullptr);
 
@@ -46,6 +47,8 @@ private:
     void createLabels();
     void createGrid();
     void createTrayIcon();
+    int rowHeight() const;
+    int gridHeight() const;
     void Close1Click();
 
     StatusGrid& m_model;

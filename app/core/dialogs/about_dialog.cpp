@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/dialogs/dialog_look.h"
 #include "app/core/language/placeholders.h"
 #include "app/core/language/text_loader.h"
 #include "app/core/log/log_writer.h"
@@ -33,10 +34,15 @@ AboutDialog::AboutDialog(const Language& language, std::function<void()> help,
     : QDialog(parent), m_language(language) {
     setObjectName("TfrmAbout");
     setModal(true);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(addLabel(this, "stProductName"));
+    texts->addWidget(addLabel(this, "stVersion"));
+    texts->addWidget(addLabel(this, "stCopyright"));
+    auto* product = new QHBoxLayout;
+    product->addWidget(makeKindIcon(this, QStyle::SP_MessageBoxInformation));
+    product->addLayout(texts, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(addLabel(this, "stProductName"));
-    layout->addWidget(addLabel(this, "stVersion"));
-    layout->addWidget(addLabel(this, "stCopyright"));
+    layout->addLayout(product);
     auto* support = addButton(this, "btnSupport");
     auto* donateButton = addButton(this, "btnDonate");
     auto* ok = addButton(this, "btnOK");
@@ -47,6 +53,12 @@ AboutDialog::AboutDialog(const Language& language, std::function<void()> help,
     });
     connect(donateButton, &QPushButton::clicked, this, [donate] { donate(); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter closes the box; the links are reached with Tab or their mnemonics.
+    ok->setDefault(true);
+    ok->setFocus();
+    support->setAutoDefault(false);
+    donateButton->setAutoDefault(false);
+    setMinimumWidth(kDialogMinimumWidth);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(support);
     buttons->addWidget(donateButton);
@@ -61,6 +73,10 @@ void AboutDialog::loadTexts() {
     auto* version = findChild<QLabel*>("stVersion");
     version->setText(
         QString::fromStdString(fillPlaceholders(m_language.text("About.stVersion"), {kVersion})));
+    const auto buttons = findChildren<QAbstractButton*>();
+    assignMnemonics(buttons);
+    fitButtons(buttons);
+    findChild<QPushButton*>("btnOK")->setFocus();
 }
 
 void AboutDialog::showModally() {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/dialogs/close_box.h"
+#include "app/core/dialogs/dialog_look.h"
 #include "app/core/language/placeholders.h"
 
 namespace lodestack::corvath {
@@ -47,9 +48,20 @@ PromptDialog::PromptDialog(const PromptSpec& prompt, const Language& language, Q
             m_closeButton = button;  // without a table entry, the last button
         }
     }
+    if (!m_buttons.empty()) {
+        // Enter answers with the first button, as the dialog's designer placed it.
+        auto* first = static_cast<QPushButton*>(m_buttons.front());
+        first->setDefault(true);
+        first->setFocus();
+    }
+    auto* message = new QHBoxLayout;
+    message->addWidget(
+        makeKindIcon(this, dialogKindIcon(prompt.captionKey, static_cast<int>(m_buttons.size()))));
+    message->addWidget(m_text, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
+    layout->addLayout(message);
     layout->addLayout(buttonRow);
+    setMinimumWidth(kDialogMinimumWidth);
 }
 
 QAbstractButton* PromptDialog::button(std::string_view name) const {
@@ -79,6 +91,9 @@ void PromptDialog::loadTexts(const std::vector<std::string>& textArguments) {
             m_buttons[index++]->setText(QString::fromStdString(m_language.text(entry.captionKey)));
         }
     }
+    const QList<QAbstractButton*> buttons(m_buttons.begin(), m_buttons.end());
+    assignMnemonics(buttons);
+    fitButtons(buttons);
 }
 
 // The close box and Escape come here: they press the fixed button.

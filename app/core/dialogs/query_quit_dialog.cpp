@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/dialogs/dialog_look.h"
 #include "app/core/language/text_loader.h"
 
 namespace lodestack::corvath {
@@ -26,6 +27,7 @@ QueryQuitDialog::QueryQuitDialog(const Language& language, QWidget* parent)
     m_cancel->setObjectName("btnQQCancel");
     m_cancel->setProperty(kLanguageKeyProperty, "Cancel");
     connect(m_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    m_ok->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 
     auto* buttons = new QHBoxLayout;
@@ -33,14 +35,21 @@ QueryQuitDialog::QueryQuitDialog(const Language& language, QWidget* parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(comment);
+    auto* question = new QHBoxLayout;
+    question->addWidget(makeKindIcon(this, QStyle::SP_MessageBoxQuestion));
+    question->addWidget(comment, 1);
+    layout->addLayout(question);
     layout->addWidget(m_stopAsking);
     layout->addLayout(buttons);
+    setMinimumWidth(kDialogMinimumWidth);
 }
 
 QueryQuitDialog::Answer QueryQuitDialog::ask() {
     setWindowTitle(languageText(m_language, "Main.frmQueryQuit"));
     loadControlTexts(this, "Main", m_language);
+    const auto buttons = findChildren<QAbstractButton*>();
+    assignMnemonics(buttons);
+    fitButtons({m_ok, m_cancel});
     const bool quit = exec() == QDialog::Accepted;
     return {quit, quit && m_stopAsking->isChecked()};
 }

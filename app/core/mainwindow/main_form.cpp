@@ -15,6 +15,7 @@
 #include "app/core/log/log_writer.h"
 #include "app/core/mainwindow/clickable_label.h"
 #include "app/core/mainwindow/internet_state.h"
+#include "app/core/mainwindow/placement.h"
 #include "app/core/settings/settings.h"
 #include "platform/bus/qt/qt_endpoint.h"
 
@@ -119,13 +120,12 @@ void MainForm::showEvent(QShowEvent* event) {
     }
     m_shownOnce = true;
     if (const QScreen* desktop = QGuiApplication::primaryScreen()) {
-        move(desktop->availableGeometry().center() - rect().center());
+        move(centredPlacement(desktop->availableGeometry(), frameGeometry().size()));
     }
     loadItemLabels();
     if (QWidget* archive = screen(Item::Archive)) {
         archive->show();
     }
-    showWebPanel();
 }
 
 void MainForm::loadItemLabels() {
@@ -133,6 +133,11 @@ void MainForm::loadItemLabels() {
         m_items[i].label->setText(
             languageText(m_context.language, "Main.stItem" + std::to_string(i + 1)));
     }
+    for (const char* link : {"imHelp", "imDonate", "imAbout"}) {
+        findChild<QWidget*>(link)->setToolTip(
+            languageText(m_context.language, std::string("Main.") + link + "Hint"));
+    }
+    showWebPanel();  // in the new language
     emit itemLabelsReloaded();
 }
 
@@ -297,8 +302,7 @@ void MainForm::openLocalOrLink(const std::string& link, const std::string& local
     if (online) {
         m_openUrl(QUrl(QString::fromStdString(link)));
     } else {
-        m_openUrl(QUrl::fromLocalFile(
-            QString::fromStdString((m_context.programFolder / localFile).string())));
+        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(localPage(localFile).string())));
     }
 }
 

@@ -116,6 +116,7 @@ private:
     void buildWebPanel();
     void loadItemLabels();
     void showWebPanel();
+    std::filesystem::path localPage(const std::string& relative) const;
     void openEndpoint();
     void watchMediaEvents();
     void housekeepLogs();

@@ -97,16 +97,28 @@ void MainForm::buildWebPanel() {
 // desktop browser, as no browser engine is embedded.
 void MainForm::showWebPanel() {
     const auto& links = m_context.language.links();
-    const auto page = m_context.programFolder / links.advertisementNoNetwork;
+    const auto page = localPage(links.advertisementNoNetwork);
+    m_webPanel->clear();
     if (!links.advertisementNoNetwork.empty()) {
         m_webPanel->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
     }
     if (hasInternetConnection() && !links.advertisementConnect.empty()) {
         m_webPanel->setToolTip(QString::fromStdString(links.advertisementConnect));
-        m_webPanel->append(
-            QStringLiteral("<p><a href=\"%1\">%1</a></p>")
-                .arg(QString::fromStdString(links.advertisementConnect).toHtmlEscaped()));
+        // The host names the link; a whole address would break over the panel's lines.
+        const QUrl online(QString::fromStdString(links.advertisementConnect));
+        const QString shown = online.host().isEmpty() ? online.toString() : online.host();
+        m_webPanel->append(QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                               .arg(online.toString().toHtmlEscaped(), shown.toHtmlEscaped()));
     }
+}
+
+// A page of the program folder in the current language: the same name in a folder
+// named after the language beside it, when the language has one.
+std::filesystem::path MainForm::localPage(const std::string& relative) const {
+    const auto page = m_context.programFolder / relative;
+    const auto translated = page.parent_path() / m_context.language.name() / page.filename();
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(translated, ignored) ? translated : page;
 }
 
 // The selected item shows its highlight and takes the content frame's colour.

@@ -1,6 +1,7 @@
 #include "app/core/settings/settings.h"
 
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "platform/fs/folders.h"
 #include "platform/ini/ini.h"
@@ -54,6 +55,12 @@ private:
     Result<void> m_result;
 };
 
+std::size_t speedPosition(DiscType type, std::string_view speed) {
+    const auto list = speedList(type);
+    const auto found = std::find(list.begin(), list.end(), speed);
+    return static_cast<std::size_t>(found - list.begin());  // unknown texts sort last
+}
+
 }  // namespace
 
 const DiscTypeInfo& discTypeInfo(DiscType type) {
@@ -67,6 +74,27 @@ std::optional<DiscType> discTypeByName(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string_view> speedList(DiscType type) {
+    switch (type) {
+        case DiscType::CD:
+            return {kCdSpeeds.begin(), kCdSpeeds.end()};
+        case DiscType::DVD:
+            return {kDvdSpeeds.begin(), kDvdSpeeds.end()};
+        case DiscType::DVDDL:
+            return {kDvdDlSpeeds.begin(), kDvdDlSpeeds.end()};
+        case DiscType::BD:
+        case DiscType::BDDL:
+            break;
+    }
+    return {kBdSpeeds.begin(), kBdSpeeds.end()};
+}
+
+std::string chosenSpeedAfterChange(DiscType type, std::string_view chosen,
+                                   std::string_view newSetting) {
+    const bool lower = speedPosition(type, newSetting) < speedPosition(type, chosen);
+    return std::string(lower ? newSetting : chosen);
 }
 
 const IntegerKey* findIntegerKey(std::string_view key) {
@@ -146,8 +174,8 @@ void SettingsFile::loadSystem(SystemSettings& system) const {
         system.password = ini::readString(f, kSystem, "Password", "");
     }
     system.smtpCaFile = ini::readString(f, kSystem, "SMTPCAFile", "");
-    system.tempPath = readFolder(f, kSystem, "TempPath", m_paths.defaultTempFolder);
-    system.databasePath = readFolder(f, kSystem, "DatabasePath", m_paths.defaultDatabaseFolder);
+    system.tempPath = temporaryFolder();
+    system.databasePath = databaseFolder();
     createFolder(system.tempPath);
     createFolder(system.databasePath);
 }
@@ -257,6 +285,10 @@ std::string SettingsFile::readArchiveDevice() const {
 
 std::filesystem::path SettingsFile::temporaryFolder() const {
     return readFolder(file(), kSystem, "TempPath", m_paths.defaultTempFolder);
+}
+
+std::filesystem::path SettingsFile::databaseFolder() const {
+    return readFolder(file(), kSystem, "DatabasePath", m_paths.defaultDatabaseFolder);
 }
 
 Result<void> SettingsFile::writeDiscType(DiscType type) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -72,6 +73,15 @@ inline constexpr std::array<std::string_view, 7> kDvdSpeeds{"2X",  "4X",  "6X", 
 inline constexpr std::array<std::string_view, 4> kDvdDlSpeeds{"4X", "6X", "8X", "MAX"};
 inline constexpr std::array<std::string_view, 7> kBdSpeeds{"2X",  "4X",  "6X", "8X",
                                                            "10X", "12X", "MAX"};
+
+// The speeds offered for a disc type, slowest first, "MAX" last.
+std::vector<std::string_view> speedList(DiscType type);
+
+// After the settings' speed for the job's disc type changed to `newSetting`: a
+// speed chosen for the job above the new setting comes down to it; a chosen
+// speed at or below it stays.
+std::string chosenSpeedAfterChange(DiscType type, std::string_view chosen,
+                                   std::string_view newSetting);
 
 struct SystemSettings {
     bool autoCheckUpdate = true;
@@ -166,6 +176,9 @@ public:
     std::string readArchiveDevice() const;
     // [System] TempPath, or the default temporary folder when it is empty.
     std::filesystem::path temporaryFolder() const;
+    // [System] DatabasePath, or the default database folder when it is empty. Reads
+    // that one key only (no secret store), so it is cheap to ask often.
+    std::filesystem::path databaseFolder() const;
 
 private:
     void loadSystem(SystemSettings& system) const;

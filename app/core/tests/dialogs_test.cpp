@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "app/core/dialogs/about_dialog.h"
 #include "app/core/dialogs/driver_window.h"
 #include "app/core/dialogs/prompt_dialog.h"
 #include "app/core/language/language.h"
@@ -69,6 +70,22 @@ TEST_F(DialogsTest, CloseBoxAndEscapePressTheDialogsFixedButton) {
         onNextModal([](QDialog* shown) { QTest::keyClick(shown, Qt::Key_Escape); });
         EXPECT_EQ(dialog.ask(), c.expected);
     }
+}
+
+// Enter closes the about box; it used to open the support link, where focus started.
+TEST_F(DialogsTest, EnterClosesTheAboutBoxWithoutOpeningALink) {
+    int linksOpened = 0;
+    AboutDialog about(
+        m_language, [&] { ++linksOpened; }, [&] { ++linksOpened; });
+    onNextModal([](QDialog* shown) {
+        QTest::keyClick(shown, Qt::Key_Return);
+        if (shown->isVisible()) {
+            shown->done(-1);  // Enter did not close it
+        }
+    });
+    about.showModally();
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+    EXPECT_EQ(linksOpened, 0);
 }
 
 class RecordingDriver : public DriverWindow {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 
 #include "app/core/language/language.h"
+#include "app/core/language/numbers.h"
 #include "app/core/language/placeholders.h"
 #include "platform/fs/folders.h"
 
@@ -99,6 +101,29 @@ TEST(Placeholders, AreFilledInOrderWhateverTheirType) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fillPlaceholders(c.format, c.arguments), c.expected) << c.format;
+    }
+}
+
+TEST(Numbers, AreGroupedInThreesWithTheirSign) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1234567, "1,234,567"},
+        {-1234, "-1,234"},
+        {-1234567, "-1,234,567"},
+        {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [number, text] : cases) {
+        EXPECT_EQ(groupDigits(number), text);
+    }
+}
+
+TEST(Numbers, MegabytesAreRoundedUp) {
+    const std::pair<std::uint64_t, std::int64_t> cases[] = {
+        {0, 0}, {1, 1}, {kMegabyteBytes, 1}, {kMegabyteBytes + 1, 2}, {UINT64_MAX, 17592186044416}};
+    for (const auto& [bytes, megabytes] : cases) {
+        EXPECT_EQ(megabytesRoundedUp(bytes), megabytes) << bytes;
     }
 }
 

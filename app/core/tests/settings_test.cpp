@@ -107,6 +107,32 @@ TEST_F(SettingsTest, FoldersAndTextsAreReadWholeAndEmptyFoldersKeepTheDefault) {
     EXPECT_EQ(s.other.prefix, std::string(400, 'p'));
 }
 
+// The catalogue asks for the database folder on every refresh: that must not
+// reach the secret store (a keyring may prompt or stall).
+class SecretsNotWanted : public secrets::SecretStore {
+public:
+    secrets::StoreDescription describe() const override { return {}; }
+    Result<std::optional<std::string>> read(std::string_view name) override {
+        ADD_FAILURE() << "secret store read: " << name;
+        return std::optional<std::string>{};
+    }
+    Result<void> write(std::string_view, std::string_view) override { return {}; }
+    Result<void> remove(std::string_view) override { return {}; }
+};
+
+TEST_F(SettingsTest, FolderAccessorsReadTheirKeyAloneAndAgreeWithLoad) {
+    SecretsNotWanted noSecrets;
+    const SettingsFile folders(m_paths, noSecrets);
+    EXPECT_EQ(folders.databaseFolder(), m_data / "Database");
+    writeFile("[System]\nTempPath=" + (m_data / "t").string() +
+              "\nDatabasePath=" + (m_data / "db").string() + "\n");
+    EXPECT_EQ(folders.temporaryFolder(), m_data / "t");
+    EXPECT_EQ(folders.databaseFolder(), m_data / "db");
+    const Settings loaded = m_file.load();
+    EXPECT_EQ(loaded.system.tempPath, folders.temporaryFolder());
+    EXPECT_EQ(loaded.system.databasePath, folders.databaseFolder());
+}
+
 TEST_F(SettingsTest, DiscTypeTakesOnlyTheFiveNamesAndSpeedsReplaceMax) {
     writeFile("[Archive]\nDiscType=BD DL\n[Burn]\nCDBurnSpeed=16X\nDVDBurnSpeed=\n");
     Settings s = m_file.load();
@@ -202,6 +228,26 @@ TEST_F(SettingsTest, SingleKeysAreWrittenAsTheirReadersExpect) {
     EXPECT_EQ(ini::readString(m_paths.settingsFile, "Archive", "DiscType", ""), "DVD DL");
     EXPECT_EQ(m_file.readArchiveDevice(), "sim:dvd1 Virtual");
     EXPECT_TRUE(m_file.load().quitNoQuery);
+}
+
+TEST(SpeedRule, AJobSpeedAboveTheNewSettingComesDownOtherwiseItStays) {
+    struct Case {
+        DiscType type;
+        const char* chosen;
+        const char* newSetting;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {DiscType::DVD, "8X", "12X", "8X"},  // raised: the job keeps its speed
+        {DiscType::DVD, "8X", "MAX", "8X"},  {DiscType::DVD, "8X", "8X", "8X"},
+        {DiscType::DVD, "8X", "4X", "4X"},  // lowered below the chosen one
+        {DiscType::DVD, "MAX", "2X", "2X"},  {DiscType::CD, "48X", "10X", "10X"},
+        {DiscType::BDDL, "4X", "12X", "4X"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chosenSpeedAfterChange(c.type, c.chosen, c.newSetting), c.expected)
+            << c.chosen << " -> " << c.newSetting;
+    }
 }
 
 }  // namespace

@@ -13,21 +13,7 @@ const ToolInfo& toolInfo(Tool tool) {
 }
 
 std::string quoteArgument(std::string_view argument) {
-    std::string quoted = "\"";
-    std::size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote itself escaped.
-        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');  // before the closing quote
-    quoted += '"';
-    return quoted;
+    return launch::quoteArgument(argument);
 }
 
 std::string callerParameter(std::string_view windowTitle) {
@@ -51,21 +37,6 @@ std::string traybotCommand(bus::Handle caller, std::string_view robotId, std::st
 std::string traybotParameters(std::string_view command) {
     return std::string(command.starts_with(kTraybotPrefix) ? command.substr(kTraybotPrefix.size())
                                                            : command);
-}
-
-Result<void> FakeToolLauncher::start(Tool tool, std::string_view parameters, ToolExit onExit) {
-    if (!m_failure.empty()) {
-        return makeError(std::exchange(m_failure, {}));
-    }
-    m_calls.push_back({tool, std::string(parameters), std::move(onExit)});
-    return {};
-}
-
-void FakeToolLauncher::endCall(std::size_t index, int exitCode) {
-    const auto& call = m_calls.at(index);
-    if (call.onExit) {
-        call.onExit(launch::ChildExit{0, exitCode, false});
-    }
 }
 
 }  // namespace lodestack::corvath

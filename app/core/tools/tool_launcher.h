@@ -55,23 +55,8 @@ public:
     virtual Result<void> start(Tool tool, std::string_view parameters, ToolExit onExit = {}) = 0;
 };
 
-// A launcher that records its calls and lets a test end the tools at will.
-class FakeToolLauncher : public ToolLauncher {
-public:
-    struct Call {
-        Tool tool;
-        std::string parameters;
-        ToolExit onExit;
-    };
-    Result<void> start(Tool tool, std::string_view parameters, ToolExit onExit = {}) override;
-
-    const std::vector<Call>& calls() const { return m_calls; }
-    void failNextStart(std::string message) { m_failure = std::move(message); }
-    void endCall(std::size_t index, int exitCode);
-
-private:
-    std::vector<Call> m_calls;
-    std::string m_failure;
-};
-
 }  // namespace lodestack::corvath
+
+// Tests that include this header keep finding the fake; new tests include its
+// own header.
+#include "app/core/tests/support/fake_tool_launcher.h"  // IWYU pragma: export

@@ -1,15 +1,19 @@
 #pragma once
-// The Qt face of a receiving window: the endpoint's socket is watched by a
-// QSocketNotifier, so every message is handled on the user-interface thread,
-// also inside a modal dialog's nested event loop, like a window message.
+// The Qt face of a receiving window: the listening socket and every connection
+// are watched by QSocketNotifiers and read without blocking, so every message is
+// handled on the user-interface thread, also inside a modal dialog's nested event
+// loop, like a window message, and a sender that stalls costs the window nothing.
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <map>
 #include <memory>
 #include <string_view>
 
 #include "platform/bus/bus.h"
+#include "platform/bus/connections.h"
 #include "platform/result.h"
 
 namespace lodestack::bus {
@@ -42,10 +46,16 @@ signals:
 private:
     explicit QtEndpoint(std::unique_ptr<Endpoint> endpoint, QObject* parent);
     std::int64_t dispatch(const Message& message);
-    void servePending();
+    void acceptPending();
+    void serveConnection(detail::ConnectionId id);
+    void closeStalled();
+    void forget(detail::ConnectionId id);
+    void updateWatching();
 
     std::unique_ptr<Endpoint> m_endpoint;
-    QSocketNotifier m_notifier;
+    QSocketNotifier m_listening;
+    std::map<detail::ConnectionId, std::unique_ptr<QSocketNotifier>> m_readers;
+    QTimer m_stallCheck;
     Handler m_handler;
 };
 

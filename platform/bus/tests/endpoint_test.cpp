@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
+#include "platform/bus/connections.h"
 #include "platform/bus/endpoint_files.h"
 #include "platform/bus/socket_io.h"
 #include "platform/bus/wire.h"
+#include "platform/posix/io.h"
 #include "tests/support/report_window.h"
 
 namespace lodestack::bus {
@@ -86,7 +89,7 @@ std::optional<std::string> exchangeRaw(Handle handle, const std::string& bytes) 
     if (!connection) {
         return "no connection";
     }
-    detail::writeAll(connection->get(), bytes.data(), bytes.size());
+    posix::sendAll(connection->get(), bytes.data(), bytes.size());
     ::shutdown(connection->get(), SHUT_WR);
     char reply[detail::kReplySize];
     if (!detail::readExact(connection->get(), reply, sizeof(reply))) {
@@ -111,6 +114,142 @@ TEST(BusSend, MalformedFramesAreRefusedAndTheReceiverGoesOn) {
     }
     EXPECT_TRUE(receiver.messages().empty());
     EXPECT_EQ(send(receiver.handle(), copyData({"still here"})), 42);
+}
+
+std::string frame(const std::string& text) {
+    return detail::encodeRequest(copyData({text}));
+}
+
+std::optional<std::int64_t> readReply(int fd) {
+    detail::ReplyBytes reply;
+    if (!detail::readExact(fd, reply.data(), reply.size())) {
+        return std::nullopt;
+    }
+    return detail::decodeReply(reply);
+}
+
+// One connection carries many frames, answered in order, also when they arrive
+// together or a frame comes in pieces.
+TEST(BusConnection, ReceiverAnswersEveryFrameOfAConnectionInOrder) {
+    std::atomic<int> count = 0;
+    ReportWindow receiver("Receiver", [&](const Message&, Endpoint&) { return ++count; });
+    auto connection =
+        detail::connectSocket(detail::socketPath(*runtimeFolder(), receiver.handle()));
+    ASSERT_TRUE(connection);
+    const std::string two = frame("one") + frame("two");
+    ASSERT_TRUE(posix::sendAll(connection->get(), two.data(), two.size()));
+    EXPECT_EQ(readReply(connection->get()), 1);
+    EXPECT_EQ(readReply(connection->get()), 2);
+    const std::string third = frame("three");
+    ASSERT_TRUE(posix::sendAll(connection->get(), third.data(), 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(posix::sendAll(connection->get(), third.data() + 10, third.size() - 10));
+    EXPECT_EQ(readReply(connection->get()), 3);
+    const auto received = receiver.copyData();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2], std::vector<std::string>{"three"});
+}
+
+// A receiver written by someone else, on the raw socket of a made-up handle: it
+// counts connections and either keeps them or closes each after one reply.
+class RawReceiver {
+public:
+    RawReceiver(Handle handle, bool closeAfterReply) : m_closeAfterReply(closeAfterReply) {
+        const auto address =
+            detail::SocketAddress::forPath(detail::socketPath(*runtimeFolder(), handle));
+        m_listen.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(::bind(m_listen.get(), address->get(), address->size()), 0);
+        EXPECT_EQ(::listen(m_listen.get(), 8), 0);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RawReceiver() {
+        m_stopping = true;
+        ::shutdown(m_listen.get(), SHUT_RDWR);
+        ::shutdown(m_current, SHUT_RDWR);  // the sender may still keep it
+        m_thread.join();
+    }
+    int connections() const { return m_connections; }
+
+private:
+    void serve() {
+        for (;;) {
+            detail::UniqueFd connection(::accept4(m_listen.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!connection || m_stopping) {
+                return;
+            }
+            m_current = connection.get();
+            ++m_connections;
+            detail::RequestHeaderBytes header;
+            while (detail::readExact(connection.get(), header.data(), header.size())) {
+                std::string payload(detail::decodeRequestHeader(header)->payloadLength, '\0');
+                detail::readExact(connection.get(), payload.data(), payload.size());
+                const auto reply = detail::encodeReply(7);
+                posix::sendAll(connection.get(), reply.data(), reply.size());
+                if (m_closeAfterReply) {
+                    break;
+                }
+            }
+            m_current = -1;
+        }
+    }
+    detail::UniqueFd m_listen;
+    bool m_closeAfterReply;
+    std::atomic<int> m_connections = 0;
+    std::atomic<int> m_current = -1;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_thread;
+};
+
+TEST(BusConnection, SenderKeepsItsConnectionAndReconnectsWhenTheReceiverClosedIt) {
+    struct Case {
+        bool closeAfterReply;
+        int connections;
+    };
+    const Case cases[] = {{false, 1}, {true, 3}};
+    Handle handle = 0x1000;
+    for (const Case& c : cases) {
+        RawReceiver receiver(++handle, c.closeAfterReply);
+        for (const char* text : {"a", "b", "c"}) {
+            EXPECT_EQ(send(handle, copyData({text})), 7) << c.closeAfterReply << text;
+        }
+        EXPECT_EQ(receiver.connections(), c.connections) << c.closeAfterReply;
+    }
+}
+
+// Senders that connect and send nothing, or stop mid-frame, hold up nobody and are
+// not dropped early either: their frames may still come.
+TEST(BusConnection, StalledSendersDoNotHoldUpOthers) {
+    ReportWindow receiver("Receiver", answering(42));
+    const auto socket = detail::socketPath(*runtimeFolder(), receiver.handle());
+    auto silent = detail::connectSocket(socket);
+    auto halfway = detail::connectSocket(socket);
+    ASSERT_TRUE(silent && halfway);
+    const std::string cut = frame("late");
+    ASSERT_TRUE(posix::sendAll(halfway->get(), cut.data(), 5));
+
+    EXPECT_EQ(send(receiver.handle(), copyData({"on time"})), 42);
+
+    ASSERT_TRUE(posix::sendAll(halfway->get(), cut.data() + 5, cut.size() - 5));
+    EXPECT_EQ(readReply(halfway->get()), 42);
+    EXPECT_EQ(receiver.copyData().size(), 2u);
+}
+
+// The 5 s rule without waiting 5 s: the set is asked what has stalled by then.
+TEST(BusConnection, SenderStalledPastTheLimitIsDropped) {
+    auto endpoint = Endpoint::open("Receiver");
+    ASSERT_TRUE(endpoint);
+    auto halfway =
+        detail::connectSocket(detail::socketPath(*runtimeFolder(), (*endpoint)->handle()));
+    ASSERT_TRUE(halfway);
+    const std::string cut = frame("late");
+    ASSERT_TRUE(posix::sendAll(halfway->get(), cut.data(), 5));
+    ASSERT_TRUE((*endpoint)->serveOne({}, 1000));  // accepted, the 5 bytes read
+
+    auto& connections = (*endpoint)->connections();
+    EXPECT_TRUE(connections.closeStalled(detail::BusClock::now()).empty());
+    EXPECT_EQ(connections.closeStalled(detail::BusClock::now() + detail::kStallLimit).size(), 1u);
+    EXPECT_EQ(readReply(halfway->get()), std::nullopt);  // closed without an answer
+    EXPECT_TRUE(connections.empty());
 }
 
 // A child process opens a window and dies while handling a message, as a

@@ -10,7 +10,11 @@
 
 #include <future>
 
+#include "platform/bus/endpoint_files.h"
 #include "platform/bus/qt/qt_endpoint.h"
+#include "platform/bus/socket_io.h"
+#include "platform/bus/wire.h"
+#include "platform/posix/io.h"
 
 namespace lodestack::bus {
 namespace {
@@ -80,6 +84,45 @@ TEST(BusQt, ReportDuringAModalDialogIsHandledInsideItsLoop) {
     EXPECT_TRUE(handledInsideDialog);
     ASSERT_TRUE(sent.valid());
     EXPECT_EQ(sent.get(), 1);
+}
+
+template <class Work>
+auto onWorkerWhilePumping(Work work) {
+    auto result = std::async(std::launch::async, std::move(work));
+    EXPECT_TRUE(pumpEventsUntil(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return result.get();
+}
+
+// Peers that connect and send nothing, or stop mid-frame, cost the window nothing:
+// others are answered meanwhile, and the stalled ones are still served when their
+// bytes come.
+TEST(BusQt, StalledPeersDoNotHoldUpTheWindow) {
+    auto window = openQtEndpoint("Corvath");
+    ASSERT_NE(window, nullptr);
+    int handled = 0;
+    window->setHandler([&](const Message&) -> std::int64_t { return ++handled; });
+    const auto socket = detail::socketPath(*runtimeFolder(), window->handle());
+    std::vector<detail::UniqueFd> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::move(*detail::connectSocket(socket)));
+    }
+    auto halfway = detail::connectSocket(socket);
+    ASSERT_TRUE(halfway);
+    const std::string cut = detail::encodeRequest(copyData({"late"}));
+    ASSERT_TRUE(posix::sendAll(halfway->get(), cut.data(), 5));
+
+    EXPECT_EQ(onWorkerWhilePumping(
+                  [handle = window->handle()] { return send(handle, copyData({"on time"})); }),
+              1);
+    const auto reply = onWorkerWhilePumping([&] {
+        detail::ReplyBytes bytes;
+        posix::sendAll(halfway->get(), cut.data() + 5, cut.size() - 5);
+        return detail::readExact(halfway->get(), bytes.data(), bytes.size())
+                   ? detail::decodeReply(bytes)
+                   : std::nullopt;
+    });
+    EXPECT_EQ(reply, 2);
 }
 
 TEST(BusQt, SendingToTheOwnWindowFromItsThreadDoesNotWaitOnItself) {

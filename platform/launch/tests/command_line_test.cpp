@@ -38,10 +38,35 @@ TEST(JoinCommandLine, QuotesOnlyArgumentsWithBlanks) {
         {{"--caller", "Lodestack - Job 1"}, R"(--caller "Lodestack - Job 1")"},
         {{"a", "", "b"}, R"(a "" b)"},
         {{"tab\there"}, "\"tab\there\""},
+        {{R"(C:\My Files\)"}, R"("C:\My Files\\")"},  // the closing quote stays a quote
+        {{R"(say "hi" now)"}, R"("say \"hi\" now")"},
     };
     for (const auto& [args, expected] : cases) {
         EXPECT_EQ(joinCommandLine(args), expected);
         EXPECT_EQ(splitCommandLine(joinCommandLine(args)), args);
+    }
+}
+
+// Titles and paths go into parameter texts as one quoted argument each: whatever
+// they hold, splitting gives them back.
+TEST(QuoteArgument, EveryArgumentSurvivesTheRoundTrip) {
+    const Args cases = {
+        "",
+        "plain",
+        "two words",
+        R"(a"b)",
+        R"(back\slash)",
+        R"(ends\)",
+        R"(ends\\)",
+        R"(\"quoted\")",
+        R"(" leading)",
+        "tab\tand\nnewline",
+        R"(C:\dir\ "x" \\")",
+    };
+    for (const std::string& argument : cases) {
+        EXPECT_EQ(splitCommandLine("--caller " + quoteArgument(argument) + " --close"),
+                  (Args{"--caller", argument, "--close"}))
+            << argument;
     }
 }
 

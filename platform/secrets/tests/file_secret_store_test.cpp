@@ -22,6 +22,8 @@ protected:
 
 TEST_F(FileSecretStoreTest, WrittenSecretIsReadBackFromAFileOnlyTheUserCanRead) {
     FileSecretStore store(m_file);
+    EXPECT_EQ(store.describe().kind, StoreDescription::Kind::File);
+    EXPECT_EQ(store.describe().file, m_file);
     ASSERT_TRUE(store.write("SMTPPassword", "p=ss \"word\"").ok());
     EXPECT_EQ(modeOf(m_file), 0600u);
     auto read = store.read("SMTPPassword");

@@ -19,6 +19,11 @@ const struct {
     {"/ok/\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 = \\back",
      "/ok/\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 = \\back"},
     {"/already/%41", "/already/%2541"},
+    // Line readers trim blanks at both ends: only those two blanks are escaped.
+    {"/a/trailing ", "/a/trailing%20"},
+    {" lead/mid dle/", "%20lead/mid dle/"},
+    {"  both  ", "%20 both %20"},
+    {" ", "%20"},
 };
 
 TEST(LineSafePath, EscapesExactlyTheUnsafeBytes) {

@@ -47,6 +47,27 @@ TEST(OstaUnicode, CutNeverSplitsASurrogatePair) {
     EXPECT_EQ(encodeCs0Cut("", 31), "");  // an empty dstring is all zeros, not an id alone
 }
 
+TEST(OstaUnicode, CutOfAHugeTextTakesOnePass) {
+    // A label of a million characters: cutting it by re-encoding after every dropped
+    // character would never finish.
+    const std::string narrow(1'000'000, 'a');
+    EXPECT_EQ(encodeCs0Cut(narrow, 31), "\x08" + std::string(30, 'a'));
+    std::string wide = "ab";
+    for (int i = 0; i < 300'000; ++i) {
+        wide += "\xE2\x82\xAC";  // U+20AC
+    }
+    std::string expected(
+        "\x10\x00"
+        "a"
+        "\x00"
+        "b",
+        5);  // 63 UTF-16 units fit 127 bytes
+    for (int i = 0; i < 61; ++i) {
+        expected += "\x20\xAC";
+    }
+    EXPECT_EQ(encodeCs0Cut(wide, 127), expected);
+}
+
 TEST(UdfTimestamp, RecordsTheInstantInTheGivenZone) {
     struct Case {
         std::int64_t utc;

@@ -114,13 +114,23 @@ std::string encodeCs0Cut(std::string_view utf8, std::size_t maxBytes) {
     std::u32string codePoints = decodeUtf8Lenient(utf8);
     if (maxBytes < 2)
         return {};
-    for (;;) {
-        std::string cs0 = cs0FromCodePoints(codePoints);
-        if (cs0.size() <= maxBytes)
-            return codePoints.empty() ? std::string{} : cs0;
-        // Dropping whole code points keeps surrogate pairs together.
-        codePoints.pop_back();
+    // The encoded size of a prefix only grows with its length, so one pass finds the
+    // longest prefix that fits; whole code points keep surrogate pairs together.
+    bool narrow = true;
+    std::size_t units = 0;
+    std::size_t kept = 0;
+    for (; kept < codePoints.size(); ++kept) {
+        const char32_t c = codePoints[kept];
+        const bool nextNarrow = narrow && c <= 0xFF;
+        const std::size_t nextUnits = units + (c > 0xFFFF ? 2 : 1);
+        const std::size_t bytes = 1 + (nextNarrow ? nextUnits : 2 * nextUnits);
+        if (bytes > maxBytes)
+            break;
+        narrow = nextNarrow;
+        units = nextUnits;
     }
+    codePoints.resize(kept);
+    return codePoints.empty() ? std::string{} : cs0FromCodePoints(codePoints);
 }
 
 void writeDstring(FieldWriter& out, std::size_t at, std::size_t fieldSize, std::string_view utf8) {

@@ -148,14 +148,26 @@ void Planner::placeMetadata() {
     m_layout.mirrorLbn = kMetadataUnit + m_layout.metadataBlocks;
 }
 
+// Files with data in node order, late-content files after all others: their bytes
+// depend on everything streamed before them.
+std::vector<std::uint32_t> fileDataOrder(const DiscTree& tree) {
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> late;
+    for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+        const DiscNode& node = tree.nodes[i];
+        if (!node.isFolder && node.size != 0)
+            (node.lateContent ? late : order).push_back(i);
+    }
+    order.insert(order.end(), late.begin(), late.end());
+    return order;
+}
+
 Result<void> Planner::placeFileData() {
     std::uint64_t next = m_layout.traits.metadataPartition
                              ? m_layout.mirrorLbn + m_layout.metadataBlocks
                              : m_metadataUsed;
     const DiscTree& tree = m_layout.tree;
-    for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-        if (tree.nodes[i].isFolder || tree.nodes[i].size == 0)
-            continue;
+    for (const std::uint32_t i : fileDataOrder(tree)) {
         m_layout.nodes[i].dataLbn = static_cast<std::uint32_t>(std::min(next, kLastSector));
         next += blocksFor(tree.nodes[i].size);
         if (next + kPartitionStart + m_layout.options.startBlock >= kLastSector)
@@ -221,9 +233,7 @@ void Planner::buildSegments() {
         addMetadataContent(list, kPartitionStart);
     }
     const DiscTree& tree = m_layout.tree;
-    for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-        if (tree.nodes[i].isFolder || tree.nodes[i].size == 0)
-            continue;
+    for (const std::uint32_t i : fileDataOrder(tree)) {
         list.run(kPartitionStart + std::uint64_t{m_layout.nodes[i].dataLbn},
                  blocksFor(tree.nodes[i].size), SegmentKind::FileData, i);
     }

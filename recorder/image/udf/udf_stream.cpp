@@ -53,6 +53,9 @@ Result<std::size_t> UdfImageStream::produce(const Segment& segment, std::span<st
 Result<std::size_t> UdfImageStream::produceFileData(const Segment& segment, std::uint64_t offset,
                                                     std::span<std::byte> out) {
     const DiscNode& node = m_layout.tree.nodes[segment.node];
+    if (node.lateContent) {
+        return produceLateContent(node, offset, out);
+    }
     if (offset == 0) {
         auto opened = SourceFile::open(node.source, node.size);
         if (!opened)
@@ -63,11 +66,14 @@ Result<std::size_t> UdfImageStream::produceFileData(const Segment& segment, std:
         const std::size_t n = std::min<std::uint64_t>(out.size(), node.size - offset);
         if (auto read = m_source->readExactly(out.first(n)); !read)
             return read.error();
+        if (m_layout.options.fileDigests != nullptr)
+            m_fileHash.update(out.first(n));
         if (offset + n == node.size) {
             auto finished = m_source->finish();
             m_source.reset();
             if (!finished)
                 return finished.error();
+            keepDigest(segment.node);
         }
         return n;
     }
@@ -75,6 +81,34 @@ Result<std::size_t> UdfImageStream::produceFileData(const Segment& segment, std:
         std::min<std::uint64_t>(out.size(), segment.sectors * kBlockSize - offset);
     std::memset(out.data(), 0, n);  // the rest of the file's last block
     return n;
+}
+
+Result<std::size_t> UdfImageStream::produceLateContent(const DiscNode& node, std::uint64_t offset,
+                                                       std::span<std::byte> out) {
+    if (offset == 0) {
+        auto content = node.lateContent();
+        if (!content)
+            return content.error();
+        if (content->size() != node.size)
+            return makeError("disc path \"" + node.name + "\": its content is " +
+                             std::to_string(content->size()) + " bytes, planned were " +
+                             std::to_string(node.size));
+        m_lateContent = std::move(*content);
+    }
+    const std::size_t n = std::min<std::uint64_t>(out.size(), m_lateContent.size() - offset);
+    std::memcpy(out.data(), m_lateContent.data() + offset, n);
+    if (offset + n < m_lateContent.size())
+        return n;
+    // The rest of the last block.
+    const std::size_t pad = std::min<std::uint64_t>(
+        out.size() - n, blocksFor(node.size) * kBlockSize - m_lateContent.size());
+    std::memset(out.data() + n, 0, pad);
+    return n + pad;
+}
+
+void UdfImageStream::keepDigest(std::uint32_t node) {
+    if (m_layout.options.fileDigests != nullptr)
+        m_layout.options.fileDigests->push_back({m_layout.tree.pathOf(node), m_fileHash.finish()});
 }
 
 std::size_t UdfImageStream::produceFolderData(const Segment& segment, std::uint64_t offset,

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "platform/checksums/checksums.h"
 
 #include "recorder/image/image_stream.h"
 #include "recorder/image/source_file.h"
@@ -23,6 +26,9 @@ private:
     Result<std::size_t> produce(const Segment& segment, std::span<std::byte> out);
     Result<std::size_t> produceFileData(const Segment& segment, std::uint64_t offset,
                                         std::span<std::byte> out);
+    Result<std::size_t> produceLateContent(const DiscNode& node, std::uint64_t offset,
+                                           std::span<std::byte> out);
+    void keepDigest(std::uint32_t node);
     std::size_t produceFolderData(const Segment& segment, std::uint64_t offset,
                                   std::span<std::byte> out);
     Result<std::size_t> produceBlock(const Segment& segment, std::uint64_t offset,
@@ -34,6 +40,8 @@ private:
     std::uint64_t m_position = 0;
     std::optional<Error> m_failure;  // a failed stream stays failed
     std::optional<SourceFile> m_source;
+    checksums::Sha256 m_fileHash;  // of the file being read, when digests are asked for
+    std::string m_lateContent;
     std::vector<std::byte> m_folderData;
     std::optional<std::uint32_t> m_folderNode;
     std::array<std::byte, kBlockSize> m_block{};

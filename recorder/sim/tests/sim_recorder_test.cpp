@@ -212,5 +212,21 @@ TEST_F(SimRecorderTest, EjectOpensTheTray) {
     EXPECT_TRUE(m_drive->load()->trayOpen);
 }
 
+// Two writers on one drive would mix their discs: the drive belongs to the first
+// from open to eject (or until it lets go), and the second is told it is busy.
+TEST_F(SimRecorderTest, SecondWriterFindsTheDriveBusyUntilTheFirstEjects) {
+    auto second = m_library.open("sim:d", {});
+    ASSERT_FALSE(second);
+    EXPECT_EQ(exceptionNumber(second.error()), static_cast<long>(Exception::DeviceBusy));
+    EXPECT_NE(second.error().message.find("sim:d: the drive is busy"), std::string::npos);
+
+    ASSERT_TRUE(m_recorder->eject());
+    auto afterEject = m_library.open("sim:d", {});
+    ASSERT_TRUE(afterEject);
+    EXPECT_FALSE(m_library.open("sim:d", {}));
+    afterEject->reset();
+    EXPECT_TRUE(m_library.open("sim:d", {}));
+}
+
 }  // namespace
 }  // namespace lodestack::recorder::sim

@@ -48,6 +48,25 @@ TEST(DiscListSettings, KeysAndChoicesIgnoreCaseAndLaterLinesWin) {
     EXPECT_TRUE(settingsOf({"Option=Emulate", "Option=EmulateBurn"}).burn);
 }
 
+// Unlike the other keys the switch is read by the planner's rule: both must agree on
+// whether the disc's room holds a checksum list.
+TEST(DiscListSettings, ChecksumSwitchFollowsThePlannersRule) {
+    const struct {
+        std::vector<std::string> lines;
+        bool on;
+    } cases[] = {
+        {{}, false},
+        {{"Checksums = YES"}, true},
+        {{" Checksums = YES\r"}, true},
+        {{"Checksums = YES", "Checksums = NO"}, false},
+        {{"checksums = yes"}, false},
+        {{"Checksums=YES"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settingsOf(c.lines).checksums, c.on) << ::testing::PrintToString(c.lines);
+    }
+}
+
 struct FileSystemCase {
     const char* value;
     image::FileSystemKind kind;
@@ -96,6 +115,7 @@ protected:
         for (const std::string& value : values) {
             tree.addDataValue(value);
         }
+        EXPECT_FALSE(tree.problem()) << tree.problem()->path << ": " << tree.problem()->reason;
         std::vector<std::pair<std::string, std::string>> out;
         for (const image::TreeEntry& entry : tree.entries(0)) {
             out.emplace_back(entry.discPath + (entry.isFolder ? "/" : ""), entry.source.string());
@@ -128,17 +148,63 @@ TEST_F(DiscTreeTest, NamesDifferingInCaseStayTwoFiles) {
     EXPECT_EQ(entries[1].first, "d/notes.txt");
 }
 
-TEST_F(DiscTreeTest, UnusableLinesAreIgnored) {
-    EXPECT_TRUE(entriesOf({"no-separator", "<" + src("notes.txt"), "d/x<", "d/x<" + src("missing"),
-                           "d/l<" + src("Photos/link.txt")})
+TEST_F(DiscTreeTest, LinesThatNameNoPathAreIgnored) {
+    EXPECT_TRUE(entriesOf({"no-separator", "<" + src("notes.txt"), "d/x<", "/<" + src("notes.txt")})
                     .empty());
 }
 
 TEST_F(DiscTreeTest, MissingSourceGivesAnEmptyFolderOnlyInTheFolderForm) {
-    const auto entries =
-        entriesOf({"/empty/dir/<" + src("missing") + "/", "/other/<" + src("missing")});
+    const auto entries = entriesOf({"/empty/dir/<" + src("missing") + "/"});
     const std::vector<std::pair<std::string, std::string>> expected{{"empty/dir/", ""}};
     EXPECT_EQ(entries, expected);
+}
+
+TEST_F(DiscTreeTest, LineThatCannotBeCarriedIsAProblemNamingItAndEndsTheTree) {
+    const struct {
+        std::string value;
+        std::string named;
+    } cases[] = {
+        {"d/x<" + src("missing"), src("missing")},
+        {"/other/<" + src("missing"), src("missing")},  // not the folder form: no slash after
+        {"d/l<" + src("Photos/link.txt"), src("Photos/link.txt")},
+        {"d/n<" + src("notes.txt") + "\nd/n<" + src("Notes.txt"), src("Notes.txt")},
+        {"d/n<" + src("notes.txt") + "\nd/n/x<" + src("Notes.txt"), "d/n/x"},
+        {"d/" + std::string(256, 'n') + "<" + src("notes.txt"), "d/" + std::string(256, 'n')},
+    };
+    for (const auto& c : cases) {
+        FileTree tree;
+        std::string_view rest = c.value;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            tree.addDataValue(rest.substr(0, end));
+            rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+        }
+        tree.addDataValue("d/later<" + src("notes.txt"));  // ignored after the problem
+        ASSERT_TRUE(tree.problem()) << c.value;
+        EXPECT_EQ(tree.problem()->path, c.named);
+        EXPECT_EQ(tree.entries(0).size(), c.value.find('\n') == std::string::npos ? 0u : 1u)
+            << c.value;
+    }
+}
+
+TEST_F(DiscTreeTest, BlankAtEitherEndOfANameSurvivesTheLine) {
+    ASSERT_TRUE(fs::writeFileAtomically(m_root / " padded ", "p"));
+    const auto entries = entriesOf(
+        {text::escapeLineSafePath("d/ padded ") + "<" + text::escapeLineSafePath(src(" padded "))});
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"d/ padded ", src(" padded ")}};
+    EXPECT_EQ(entries, expected);
+}
+
+// A hundred thousand names in one folder, each looked up among the others.
+TEST_F(DiscTreeTest, ManyFilesInOneFolderAreAllKept) {
+    FileTree tree;
+    const std::string source = text::escapeLineSafePath(src("notes.txt"));
+    for (int i = 0; i < 100'000; ++i) {
+        tree.addDataValue("d/f" + std::to_string(i) + "<" + source);
+    }
+    EXPECT_FALSE(tree.problem());
+    EXPECT_EQ(tree.entries(0).size(), 100'000u);
 }
 
 TEST_F(DiscTreeTest, LineSafePathsAreDecodedAndBadNamesEscapedOnTheDisc) {

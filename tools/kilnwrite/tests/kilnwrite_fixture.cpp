@@ -10,7 +10,8 @@ namespace lodestack::kilnwrite::testing {
 namespace fsys = std::filesystem;
 
 std::ostream& operator<<(std::ostream& out, const Report& report) {
-    return out << "(" << report.key << ", " << report.item << ", " << report.value << ")";
+    return out << "(" << report.key << ", " << report.item << ", " << report.value << ", "
+               << report.value2 << ")";
 }
 
 std::vector<Report> RunResult::milestones() const {
@@ -71,7 +72,7 @@ RunResult KilnwriteTest::run(const std::vector<std::string>& arguments) {
     const auto all = m_window->reports();
     for (std::size_t i = reportsBefore; i < all.size(); ++i) {
         EXPECT_EQ(all[i].sender, "Kilnwrite.exe");
-        result.reports.push_back({all[i].key, all[i].item, all[i].value});
+        result.reports.push_back({all[i].key, all[i].item, all[i].value, all[i].value2});
     }
     return result;
 }

@@ -15,6 +15,7 @@ namespace lodestack::kilnwrite::testing {
 
 struct Report {
     std::string key, item, value;
+    std::string value2 = {};
     bool operator==(const Report&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Report& report);

@@ -110,6 +110,7 @@ TEST_F(KilnwriteTest, PlannedDiscsReadBackEqualToTheirSources) {
         {"docs/sub/b.bin", randomBytes(200000, 1)},
         {"big.bin", randomBytes(5 * 1024 * 1024 + 123, 2)},
         {"we<ird %41 name.txt", "odd"},
+        {" padded name ", "line readers trim blanks at both ends"},
         {"empty.txt", ""},
     };
     for (const auto& [path, bytes] : sources) {

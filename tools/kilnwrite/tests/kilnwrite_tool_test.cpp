@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "tools/kilnwrite/tests/kilnwrite_fixture.h"
@@ -205,15 +207,53 @@ TEST_F(KilnwriteTest, SourceOrTargetThatIsNotThereEndsTheRunAtOnce) {
     driveWithBlank(5);
     const Report source{"", "Error", "Source"};
     const Report target{"", "Error", "Target"};
-    EXPECT_EQ(runOn(m_work / "missing.txt").reports, Reports{source});
-    EXPECT_EQ(runOn(writeDiscList({"Label=x", "DATA=job/gone<" + m_work.string() + "/gone"}, false))
-                  .reports,
-              Reports{source});
+    const Reports missingList{{"", "Error", "Source", (m_work / "missing.txt").string()}};
+    EXPECT_EQ(runOn(m_work / "missing.txt").reports, missingList);
+    ASSERT_EQ(::mkfifo((m_work / "pipe.txt").c_str(), 0600), 0);  // no writer: never ends
+    const Reports pipe{{"", "Error", "Source", (m_work / "pipe.txt").string()}};
+    EXPECT_EQ(runOn(m_work / "pipe.txt").reports, pipe);
+    const Reports emptyList{
+        {"", "Error", "Source", (m_work / "20240131235959-Test001.txt").string()}};
+    EXPECT_EQ(runOn(writeDiscList({"Label=x", "DATA=job<"}, false)).reports, emptyList);
     const auto list = writeDiscList({});
     for (const char* device : {"/dev/null", "sim:nothere", "E:", ""}) {
         EXPECT_EQ(run({"--caller", kCaller, "--source", list.string(), "--target", device}).reports,
                   Reports{target})
             << device;
+    }
+    EXPECT_TRUE(m_drive->load()->blank) << "the recorder is not touched";
+}
+
+// No DATA line is skipped: the run ends before the recorder is touched, naming
+// the file, so the job does not go on rewriting discs that lack it.
+TEST_F(KilnwriteTest, DataLineThatCannotBeWrittenEndsTheRunNamingTheFile) {
+    driveWithBlank(5);
+    const std::string sources = m_sources.string();
+    ASSERT_EQ(::mkfifo((m_sources / "pipe").c_str(), 0600), 0);
+    std::string deep = "job";
+    for (int i = 0; i < 50'000; ++i) {
+        deep += "/d";
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string named;
+    } cases[] = {
+        {"vanished since planning", {"DATA=job/gone<" + sources + "/gone"}, sources + "/gone"},
+        {"a pipe", {"DATA=job/pipe<" + sources + "/pipe"}, sources + "/pipe"},
+        {"one destination twice",
+         {"DATA=job/same<" + sources + "/top.dat", "DATA=job/same<" + sources + "/top.dat"},
+         sources + "/top.dat"},
+        {"a folder's content meets a listed file",
+         {"DATA=job/docs/a.txt<" + sources + "/top.dat", "DATA=job/docs<" + sources + "/docs"},
+         sources + "/docs/a.txt"},
+        {"deeper than a disc holds", {"DATA=" + deep + "/f<" + sources + "/top.dat"}, deep + "/f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult result = runOn(writeDiscList(c.lines, false));
+        const Reports expected{{"", "Error", "Source", c.named}};
+        EXPECT_EQ(result.reports, expected) << result.console;
     }
     EXPECT_TRUE(m_drive->load()->blank) << "the recorder is not touched";
 }

@@ -33,11 +33,11 @@ protected:
     void writeRows(const std::vector<IndexedFile>& files) {
         auto index = IndexDatabase::open(m_file);
         ASSERT_TRUE(index);
-        (*index)->begin();
+        ASSERT_TRUE((*index)->begin());
         for (const IndexedFile& file : files) {
-            (*index)->addFile(file);
+            ASSERT_TRUE((*index)->addFile(file));
         }
-        (*index)->commit();
+        ASSERT_TRUE((*index)->commit());
     }
 
     std::filesystem::path m_dir;

@@ -89,6 +89,27 @@ TEST(JobDescription, LinesThatMatchNoRuleArePassedThroughUntrimmed) {
     EXPECT_TRUE(read({"SplitFile = YES", "splitfile = no"}).job.splitOn);
 }
 
+// The writer reads the same switch from the disc list, so its lines always pass through.
+TEST(JobDescription, ChecksumLinesSwitchTheListOnAndStillPassThrough) {
+    const struct {
+        std::vector<std::string> lines;
+        bool on;
+    } cases[] = {
+        {{}, false},
+        {{"Checksums = YES"}, true},
+        {{"  Checksums = YES\r"}, true},
+        {{"Checksums = YES", "Checksums = NO"}, false},
+        {{"Checksums = NO", "Checksums = YES"}, true},
+        {{"checksums = yes"}, false},
+        {{"My Checksums = YES"}, false},
+    };
+    for (const auto& c : cases) {
+        const ReadJob result = read(c.lines);
+        EXPECT_EQ(result.job.checksumsOn, c.on) << testing::PrintToString(c.lines);
+        EXPECT_EQ(result.job.passThroughLines, c.lines);
+    }
+}
+
 TEST(JobDescription, ValueIsTakenAfterTheTestedTextsLengthFromTheLineStart) {
     // "Contains" finds the text anywhere; the value still starts at its length.
     EXPECT_EQ(read({"My DiscTitle = Tape"}).job.title, " = Tape");

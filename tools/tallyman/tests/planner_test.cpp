@@ -63,15 +63,28 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 }
 
 struct FakeIndex : FileIndex {
-    void begin() override { events.push_back("BEGIN"); }
-    void addFile(const IndexedFile& file) override {
+    Result<void> begin() override { return record("BEGIN"); }
+    Result<void> addFile(const IndexedFile& file) override {
         rows.push_back({std::string(file.folder), std::string(file.name), std::string(file.ownName),
                         file.size, file.discIndex});
+        return record("INSERT");
     }
-    void commit() override { events.push_back("COMMIT"); }
+    Result<void> commit() override { return record("COMMIT"); }
     void rollback() override { events.push_back("ROLLBACK"); }
+    // Every statement but rollback is an event; the one named fails.
+    Result<void> record(const std::string& event) {
+        if (event != "INSERT") {
+            events.push_back(event);
+        }
+        if (++statements == failAtStatement) {
+            return makeError("database or disk is full");
+        }
+        return {};
+    }
     std::vector<Row> rows;
     std::vector<std::string> events;
+    int statements = 0;
+    int failAtStatement = 0;
 };
 
 // A planning run over an in-memory tree.
@@ -92,8 +105,10 @@ protected:
             m_job.indexOn = true;
             m_job.indexFileName = "T.db";
         }
-        const PlanReport report = [this](std::string_view item, const std::string& value) {
-            m_reports.push_back(std::string(item) + " " + value);
+        const PlanReport report = [this](std::string_view item, const std::string& value,
+                                         const std::string& value2) {
+            m_reports.push_back(std::string(item) + " " + value +
+                                (value2.empty() ? "" : " | " + value2));
         };
         Planner planner(m_job, "/tmp/t",
                         {m_lists, m_splitter, withIndex ? &m_index : nullptr, report});
@@ -317,6 +332,60 @@ TEST_F(PlannerTest, DiscListThatCannotBeSavedStopsThePlan) {
     EXPECT_NE(m_reports.back(), "Text /tmp/t/T002.txt");
 }
 
+TEST_F(PlannerTest, SplitFilesWhoseSourceHashesCollideGetTheirOwnSegmentFiles) {
+    // "01" and "10" hold the same characters, so the additive hashes are equal.
+    ASSERT_EQ(sourceHash("/d/01/a.bin"), sourceHash("/d/10/a.bin"));
+    m_job.splitOn = true;
+    m_fs.addFile("/d/01/a.bin", 15);
+    m_fs.addFile("/d/10/a.bin", 15);
+    plan({"/d"});
+    const std::uint32_t hash = sourceHash("/d/01/a.bin");
+    std::vector<std::string> written;
+    for (const auto& [path, bytes] : m_splitter.segments) {
+        written.push_back(path);
+    }
+    EXPECT_THAT(written, ElementsAre("/tmp/t/a.bin." + hashText(hash) + ".001",
+                                     "/tmp/t/a.bin." + hashText(hash) + ".002.end",
+                                     "/tmp/t/a.bin." + hashText(hash + 1) + ".001",
+                                     "/tmp/t/a.bin." + hashText(hash + 1) + ".002.end"));
+}
+
+TEST_F(PlannerTest, TwoSourcesReachingOneDiscPathKeepBothUnderTwoNames) {
+    // The invalid byte is stored on the disc as "%FF", the name of the other file.
+    m_fs.addFile("/d/x%FF", 1);
+    m_fs.addFile("/d/x\xFF", 2);
+    m_fs.addFile("/d/r.txt", 1);
+    m_fs.addFile("/d/sub/r.txt", 1);  // same name, other folder: no conflict
+    plan({"/d"}, true);
+    EXPECT_THAT(discList(0), ElementsAre("DATA=d/sub/r.txt</d/sub/r.txt", "DATA=d/r.txt</d/r.txt",
+                                         "DATA=d/x%25FF</d/x%25FF", "DATA=d/x%25FF - Copy</d/x%FF",
+                                         "DATA=T.db</tmp/t/T.db"));
+    EXPECT_THAT(m_reports, testing::Contains("Renamed /d/x\xFF | /d/x%FF"));
+    ASSERT_EQ(m_index.rows.size(), 4u);
+    EXPECT_EQ(m_index.rows[3], (Row{"d", "x\xFF - Copy", "x\xFF", 2, 1}));
+}
+
+TEST_F(PlannerTest, IndexThatCannotBeWrittenStopsThePlan) {
+    const struct {
+        int failAt;  // statements: BEGIN, an INSERT per file, COMMIT
+        std::vector<std::string> events;
+    } cases[] = {
+        {1, {"BEGIN"}},
+        {3, {"BEGIN", "ROLLBACK"}},
+        {4, {"BEGIN", "COMMIT", "ROLLBACK"}},
+    };
+    for (const auto& c : cases) {
+        m_fs = {};
+        m_index = {};
+        m_index.failAtStatement = c.failAt;
+        m_fs.addFile("/d/a", 1);
+        m_fs.addFile("/d/b", 1);
+        const PlanResult result = plan({"/d"}, true);
+        EXPECT_EQ(result.stoppedAt, "/tmp/t/T.db") << c.failAt;
+        EXPECT_EQ(m_index.events, c.events) << c.failAt;
+    }
+}
+
 struct PlaceableCase {
     bool splitOn;
     std::int64_t fileThreshold, spaceThreshold;
@@ -345,8 +414,45 @@ TEST(UnplaceableFile, IsLargerThanADiscAndMayNotBeSplitThere) {
         job.splitOn = c.splitOn;
         job.fileSplitThreshold = c.fileThreshold;
         job.freeSpaceSplitThreshold = c.spaceThreshold;
-        EXPECT_EQ(hasUnplaceableFile(tree.topLevel(), job), c.unplaceable)
+        EXPECT_EQ(findUnplaceableFile(tree.topLevel(), job).has_value(), c.unplaceable)
             << c.splitOn << " " << c.fileThreshold << " " << c.spaceThreshold << " " << c.size;
+    }
+}
+
+TEST(UnplaceableFile, NameOrPathLongerThanADiscHoldsIsNamedWithTheReason) {
+    const std::string longName(250, 'n');
+    std::string deep;
+    while (deep.size() < 4100) {
+        deep += "/" + longName;
+    }
+    const struct {
+        std::string path;
+        std::uint64_t size;
+        bool splitOn;
+        std::string reason;  // empty: the file fits
+    } cases[] = {
+        {"/d/" + longName, 5, false, ""},
+        {"/d/" + longName + "12345", 5, false, "longer than a disc can hold"},
+        {"/d/" + std::string(200, '\xE9'), 5, false, "longer than a disc can hold"},  // as %E9
+        {"/d/" + longName, 15, true, "when split"},  // "<name>.002.end"
+        {deep + "/f", 5, false, "path longer than 4095 bytes"},
+    };
+    for (const auto& c : cases) {
+        FakeSourceLister fs;
+        fs.addFile(c.path, c.size);
+        SourceTree tree(fs);
+        tree.addSource(c.path);
+        JobSettings job;
+        job.discSize = 10;
+        job.splitOn = c.splitOn;
+        const std::optional<Unplaceable> found = findUnplaceableFile(tree.topLevel(), job);
+        if (c.reason.empty()) {
+            EXPECT_FALSE(found.has_value()) << found->reason;
+            continue;
+        }
+        ASSERT_TRUE(found.has_value()) << c.path.substr(0, 60);
+        EXPECT_EQ(found->sourcePath, c.path);
+        EXPECT_THAT(found->reason, testing::HasSubstr(c.reason));
     }
 }
 

@@ -111,7 +111,7 @@ TEST(SourceTree, MissingRelativeAndRootSourcesAreIgnored) {
     EXPECT_TRUE(tree.topLevel().empty());
 }
 
-TEST(SourceTree, FolderThatCannotBeListedCountsAsEmpty) {
+TEST(SourceTree, FolderThatCannotBeListedIsEmptyAndNamedForTheReport) {
     FakeSourceLister fs;
     fs.addFile("/d/locked/secret", 9);
     fs.addFile("/d/open/a", 1);
@@ -122,6 +122,7 @@ TEST(SourceTree, FolderThatCannotBeListedCountsAsEmpty) {
     EXPECT_TRUE(locked.enumerated);
     EXPECT_TRUE(locked.children.empty());
     EXPECT_EQ(tree.topLevel()[0]->size, 1u);
+    EXPECT_EQ(tree.unlistableFolders(), std::vector<std::string>{"/d/locked"});
 }
 
 TEST(SourceTree, SortPutsFoldersFirstAndComparesLettersWithoutCase) {

@@ -1,8 +1,10 @@
 // Runs the built tallyman on real folder trees, with a test window collecting its reports.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -288,7 +290,9 @@ TEST_F(TallymanTool, MissingInputGivesOnlyTheEndReport) {
     EXPECT_EQ(run({"--target", m_target, "--source", m_src + "/none.txt"}), 0);
     EXPECT_EQ(run({"--target", m_target + "/none", "--source", m_src + "/job.txt"}), 0);
     EXPECT_EQ(run({"--source", m_src + "/job.txt"}), 0);
-    EXPECT_THAT(reports(), ElementsAre("End ", "End ", "End "));
+    ASSERT_EQ(::mkfifo((m_src + "/pipe.txt").c_str(), 0600), 0);  // no writer: never ends
+    EXPECT_EQ(run({"--target", m_target, "--source", m_src + "/pipe.txt"}), 0);
+    EXPECT_THAT(reports(), ElementsAre("End ", "End ", "End ", "End "));
     EXPECT_THAT(targetFiles(), IsEmpty());
 }
 
@@ -304,6 +308,82 @@ TEST_F(TallymanTool, FailedSplitReportsTheSourceBeforeEnd) {
                                        "File " + seg1, "Error " + m_src + "/large.bin", "End "));
     EXPECT_THAT(targetFiles(), ElementsAre("X001.txt", "large.bin." + hash + ".001",
                                            "large.bin." + hash + ".002"));
+}
+
+TEST_F(TallymanTool, NamesThatWouldLeaveTheTargetAreRefused) {
+    writeFile(m_src + "/a", "1");
+    const struct {
+        std::string line;
+        std::string refused;
+    } cases[] = {
+        {"DiscTitle = ../escaped", "DiscTitle = ../escaped"},
+        {"DiscTitle = sub/X", "DiscTitle = sub/X"},
+        {"IndexFileName = ../escaped.db", "IndexFileName = ../escaped.db"},
+        {"IndexFileName = ..", "IndexFileName = .."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        forgetReports();
+        std::vector<std::string> lines = {
+            "DiscTitle = X",        "DiscSize = 10", "IndexFile = YES",
+            "IndexFileName = X.db", c.line,          "ArchivePath = " + m_src};
+        EXPECT_EQ(plan(utf16LeFile(lines)), 0);
+        EXPECT_THAT(reports(), ElementsAre("Error " + c.refused, "End "));
+        EXPECT_THAT(targetFiles(), IsEmpty());
+        EXPECT_FALSE(fs::exists(m_root / "escaped001.txt"));
+        EXPECT_FALSE(fs::exists(m_root / "escaped.db"));
+    }
+}
+
+TEST_F(TallymanTool, FileNoDiscCanHoldIsRefusedBeforeAnythingIsWritten) {
+    // 254 bytes here, but 128 characters above U+00FF take 257 bytes on the disc.
+    std::string wideName = "ab";
+    for (int i = 0; i < 126; ++i) {
+        wideName += "\xC4\x80";  // U+0100
+    }
+    const std::string tooLong = m_src + "/" + wideName;
+    writeFile(m_src + "/a", "1");
+    writeFile(tooLong, "2");
+    EXPECT_EQ(plan(utf16LeFile(jobLines("100", true, {m_src}))), -1);
+    EXPECT_THAT(reports(), ElementsAre("Error " + tooLong, "End "));
+    EXPECT_THAT(targetFiles(), IsEmpty());
+}
+
+// Files grow no larger than the limit while it is set; the child inherits it, and
+// the ignored signal, so its writes fail with EFBIG as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {bytes, m_before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    struct rlimit m_before {};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(TallymanTool, IndexThatCannotBeWrittenStopsThePlanWithAnError) {
+    for (int i = 0; i < 300; ++i) {
+        writeFile(m_src + "/file with a long name to fill the index " + std::to_string(i), "1");
+    }
+    int exitCode = 0;
+    {
+        const FileSizeLimit limit(24 * 1024);  // the empty tables fit; the rows do not
+        exitCode = plan(utf16LeFile(jobLines("1000000", false, {m_src})));
+    }
+    EXPECT_EQ(exitCode, -2);
+    const std::vector<std::string> all = reports();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], "Error " + m_target + "/20100506140309-Backup.db");
+    EXPECT_EQ(all.back(), "End ");
+    EXPECT_THAT(all, testing::Not(testing::Contains(testing::StartsWith("Text "))));
 }
 
 TEST_F(TallymanTool, WithoutCallerThePlanIsMadeSilently) {

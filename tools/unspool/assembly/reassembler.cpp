@@ -6,9 +6,10 @@
 
 #include <vector>
 
-#include "tools/unspool/copy/conflict_names.h"
+#include "tools/common/conflict_names.h"
 #include "tools/unspool/copy/file_copier.h"
 #include "tools/unspool/copy/new_file.h"
+#include "tools/unspool/copy/segment_claim.h"
 
 namespace lodestack::unspool {
 namespace {
@@ -71,12 +72,11 @@ Reassembler::SegmentSet Reassembler::findSegments(const std::string& stem) const
 }
 
 void Reassembler::reassemble(const COPYINFO& record) {
-    const std::string temporaryName = segmentTemporaryName(record);
-    const std::string stem =
-        temporaryName.substr(0, temporaryName.size() - record.segment->suffix.size());
-    if (!m_tried.insert(stem).second) {
+    const auto claimed = claimSegmentStem(m_settings.temporaryFolder, record);
+    if (!claimed || !m_tried.insert(*claimed).second) {
         return;
     }
+    const std::string& stem = *claimed;
     const SegmentSet set = findSegments(stem);
     if (set.count == 0) {
         return;
@@ -89,7 +89,8 @@ void Reassembler::reassemble(const COPYINFO& record) {
     }
     auto handle = FolderHandle::open(folder, true);
     if (handle && m_settings.policy == ConflictPolicy::AutoIncrement) {
-        name = firstFreeName(name, true, [&](const std::string& n) { return handle->holds(n); });
+        name = tools::firstFreeName(name, true,
+                                    [&](const std::string& n) { return handle->holds(n); });
     }
     std::uint64_t joinedBytes = 0;
     if (!handle || !join(set, folder, name, joinedBytes)) {
@@ -125,6 +126,7 @@ void Reassembler::deleteSegments(const SegmentSet& set) const {
     for (int number = 1; number <= set.count; ++number) {
         ::unlink(segmentPath(set, number).c_str());
     }
+    ::unlink((m_settings.temporaryFolder + "/" + segmentClaimNote(set.stem)).c_str());
 }
 
 }  // namespace lodestack::unspool

@@ -20,8 +20,12 @@ std::string joinedPath(const std::string& folder, const std::string& name) {
 
 class ListBuilder {
 public:
-    ListBuilder(discfs::DiscFileSystem& disc, std::string_view deviceId, RestoreMode mode)
-        : m_disc(disc), m_deviceId(deviceId), m_oldPlace(mode == RestoreMode::OldPath) {}
+    ListBuilder(discfs::DiscFileSystem& disc, std::string_view deviceId, RestoreMode mode,
+                const std::unordered_set<std::string>& segments)
+        : m_disc(disc),
+          m_deviceId(deviceId),
+          m_oldPlace(mode == RestoreMode::OldPath),
+          m_segments(segments) {}
 
     // Depth first in listing order, without recursion: a disc may nest deeply.
     CopyList build(const RestoreFolder& root) {
@@ -52,10 +56,9 @@ private:
     RestoreFolder folderFor(const RestoreFolder& parent, const std::string& name, int depth) {
         if (m_oldPlace && depth == 1) {
             m_list.oldPlaceFolder = "/" + name;
-            return RestoreFolder{"/" + name, {}};
+            return RestoreFolder{"/" + name, {}, true};
         }
-        // The old place is restored as it stands; a chosen folder is entered safely.
-        return m_oldPlace ? RestoreFolder{parent.pathOf(name), {}} : parent.child(name);
+        return parent.child(name);
     }
 
     void enter(std::vector<Frame>& stack, const std::string& path, RestoreFolder folder,
@@ -70,7 +73,7 @@ private:
 
     void addFile(const std::string& path, const RestoreFolder& folder,
                  const discfs::DiscEntry& entry) {
-        COPYINFO record{parseSegmentName(entry.name),
+        COPYINFO record{m_segments.contains(path) ? parseSegmentName(entry.name) : std::nullopt,
                         entry.size,
                         discfs::formatDiscPath(m_deviceId, path),
                         path,
@@ -92,14 +95,15 @@ private:
     discfs::DiscFileSystem& m_disc;
     std::string m_deviceId;
     bool m_oldPlace;
+    const std::unordered_set<std::string>& m_segments;
     CopyList m_list;
 };
 
 }  // namespace
 
 CopyList buildCopyList(discfs::DiscFileSystem& disc, std::string_view deviceId, RestoreMode mode,
-                       const RestoreFolder& root) {
-    return ListBuilder(disc, deviceId, mode).build(root);
+                       const RestoreFolder& root, const std::unordered_set<std::string>& segments) {
+    return ListBuilder(disc, deviceId, mode, segments).build(root);
 }
 
 }  // namespace lodestack::unspool

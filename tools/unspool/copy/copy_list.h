@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "discfs/disc_file_system.h"
@@ -45,7 +46,8 @@ struct CopyList {
 
 // Lists the disc from its root into root (the restore folder; ignored when
 // restoring to the old place, where the disc's top folders become "/" + name).
+// A file is a segment only when its path on the disc is one of segments.
 CopyList buildCopyList(discfs::DiscFileSystem& disc, std::string_view deviceId, RestoreMode mode,
-                       const RestoreFolder& root);
+                       const RestoreFolder& root, const std::unordered_set<std::string>& segments);
 
 }  // namespace lodestack::unspool

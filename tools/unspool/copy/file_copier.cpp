@@ -1,7 +1,8 @@
 #include "tools/unspool/copy/file_copier.h"
 
-#include "tools/unspool/copy/conflict_names.h"
+#include "tools/common/conflict_names.h"
 #include "tools/unspool/copy/new_file.h"
+#include "tools/unspool/copy/segment_claim.h"
 
 namespace lodestack::unspool {
 
@@ -10,13 +11,6 @@ int percentOf(std::uint64_t done, std::uint64_t total) {
         return 100;
     }
     return static_cast<int>(static_cast<unsigned __int128>(done) * 100 / total);
-}
-
-std::string segmentTemporaryName(const COPYINFO& record) {
-    const std::string& suffix = record.segment->suffix;
-    const std::string relative =
-        record.pathOnDisc.substr(0, record.pathOnDisc.size() - suffix.size());
-    return segmentStem(record.segment->fileName, relative) + suffix;
 }
 
 CopyCounters FileCopier::copyAll(const CopyList& list, DiscDrive& drive) {
@@ -51,8 +45,13 @@ std::optional<FileCopier::Target> FileCopier::segmentTarget(const COPYINFO& reco
         abandon(record);
         return std::nullopt;
     }
-    return Target{RestoreFolder{m_settings.temporaryFolder, {}}, segmentTemporaryName(record),
-                  true};
+    const auto stem = claimSegmentStem(m_settings.temporaryFolder, record);
+    if (!stem) {
+        fail(record, m_settings.temporaryFolder + "/" + record.name);
+        return std::nullopt;
+    }
+    return Target{RestoreFolder{m_settings.temporaryFolder, {}, false},
+                  *stem + record.segment->suffix, true};
 }
 
 std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record) {
@@ -76,7 +75,7 @@ std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record)
             return Target{record.folder, record.name, false};
         case ConflictPolicy::AutoIncrement: {
             const auto taken = [&](const std::string& name) { return folder->holds(name); };
-            return Target{record.folder, firstFreeName(record.name, true, taken), false};
+            return Target{record.folder, tools::firstFreeName(record.name, true, taken), false};
         }
         case ConflictPolicy::OverWrite:
             break;

@@ -28,9 +28,6 @@ struct CopyCounters {
 // Truncated whole percent of done against total; an empty list is done at once.
 int percentOf(std::uint64_t done, std::uint64_t total);
 
-// Where a segment of a split file waits in the temporary folder.
-std::string segmentTemporaryName(const COPYINFO& record);
-
 class FileCopier {
 public:
     FileCopier(discfs::DiscFileSystem& disc, const RestoreSettings& settings,

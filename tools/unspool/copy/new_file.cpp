@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/unspool/copy/stale_files.h"
+
 namespace lodestack::unspool {
 namespace {
 
@@ -17,9 +19,12 @@ Error systemError(const std::string& what) {
     return makeError(what + ": " + std::strerror(code), code);
 }
 
+constexpr std::string_view kHiddenPrefix = ".unspool-";
+constexpr std::string_view kHiddenSuffix = ".part";
+
 std::string hiddenNameCandidate() {
     static std::atomic<unsigned> counter{0};
-    return ".unspool-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+    return workFilePrefix(kHiddenPrefix) + std::to_string(counter++) + std::string(kHiddenSuffix);
 }
 
 bool allZero(std::span<const std::byte> bytes) {
@@ -48,6 +53,8 @@ Result<NewFile> NewFile::create(const FolderHandle& folder) {
     if (folderFd < 0) {
         return systemError("cannot hold the folder");
     }
+    // Partial files of a killed run would stay for ever otherwise.
+    removeStaleWorkFiles(folderFd, kHiddenPrefix, kHiddenSuffix);
     for (;;) {
         std::string name = hiddenNameCandidate();
         const int fd = ::openat(folderFd, name.c_str(),
@@ -104,9 +111,12 @@ Result<void> NewFile::commit(const std::string& name, bool replace) {
     if (::ftruncate(m_fd, static_cast<off_t>(m_size)) != 0) {
         return systemError("cannot set the size of " + name);
     }
+    // On the disc before it takes its name, and the name on the disc after: a power
+    // cut must not leave an empty file under the final name.
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0) {
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) {
         Error error = systemError("cannot write " + name);
         ::unlinkat(m_folderFd, m_hiddenName.c_str(), 0);
         return error;
@@ -114,6 +124,10 @@ Result<void> NewFile::commit(const std::string& name, bool replace) {
     auto placed = placeUnderName(m_folderFd, m_hiddenName, name, replace);
     if (!placed) {
         ::unlinkat(m_folderFd, m_hiddenName.c_str(), 0);
+        return placed;
+    }
+    if (::fsync(m_folderFd) != 0) {
+        return systemError("cannot write the folder of " + name);
     }
     return placed;
 }

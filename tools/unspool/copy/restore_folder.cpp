@@ -20,9 +20,17 @@ Error folderError(const std::string& what, const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string_view> RestoreFolder::subFolders() const {
+    std::vector<std::string_view> names;
+    for (const FolderLink* link = last.get(); link != nullptr; link = link->parent.get()) {
+        names.push_back(link->name);
+    }
+    return {names.rbegin(), names.rend()};
+}
+
 std::string RestoreFolder::text() const {
     std::string joined = base;
-    for (const auto& sub : subFolders) {
+    for (const std::string_view sub : subFolders()) {
         if (joined.empty() || joined.back() != '/') {
             joined += '/';
         }
@@ -32,9 +40,8 @@ std::string RestoreFolder::text() const {
 }
 
 RestoreFolder RestoreFolder::child(std::string name) const {
-    RestoreFolder below = *this;
-    below.subFolders.push_back(std::move(name));
-    return below;
+    return {base, std::make_shared<const FolderLink>(FolderLink{std::move(name), last}),
+            asItStands};
 }
 
 bool placeExists(std::string_view folder) {
@@ -57,13 +64,15 @@ Result<FolderHandle> FolderHandle::open(const RestoreFolder& folder, bool create
         return folderError("open the folder", folder.base);
     }
     FolderHandle handle(fd);
-    RestoreFolder walked{folder.base, {}};
-    for (const auto& sub : folder.subFolders) {
-        walked.subFolders.push_back(sub);
+    const int followFlag = folder.asItStands ? 0 : O_NOFOLLOW;
+    RestoreFolder walked{folder.base, {}, folder.asItStands};
+    for (const std::string_view name : folder.subFolders()) {
+        const std::string sub(name);
+        walked = walked.child(sub);
         if (create && ::mkdirat(handle.m_fd, sub.c_str(), 0777) != 0 && errno != EEXIST) {
             return folderError("create the folder", walked.text());
         }
-        const int next = ::openat(handle.m_fd, sub.c_str(), kFolderFlags | O_NOFOLLOW);
+        const int next = ::openat(handle.m_fd, sub.c_str(), kFolderFlags | followFlag);
         if (next < 0) {
             return folderError("open the folder", walked.text());
         }

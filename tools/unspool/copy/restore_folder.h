@@ -4,6 +4,7 @@
 // folders below it come from the disc and are never entered through a symbolic
 // link, so a restore cannot be led outside its folder.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,13 +13,25 @@
 
 namespace lodestack::unspool {
 
+// One folder below the base; it shares the folders above it with its siblings, so
+// a tree nested thousands deep costs one name per folder, not one path per level.
+struct FolderLink {
+    std::string name;
+    std::shared_ptr<const FolderLink> parent;
+};
+
 struct RestoreFolder {
     std::string base;
-    std::vector<std::string> subFolders;
+    std::shared_ptr<const FolderLink> last;  // the deepest folder below base; null for base
+    // Restoring to the old place: the folders below base are entered as they stand,
+    // links included, as the archived tree was.
+    bool asItStands = false;
 
     std::string text() const;
     RestoreFolder child(std::string name) const;
     std::string pathOf(std::string_view name) const { return text() + "/" + std::string(name); }
+    // The names below base, from the top down.
+    std::vector<std::string_view> subFolders() const;
 };
 
 // Whether the folder lies on a place of this system that exists: an absolute path

@@ -56,9 +56,13 @@ std::uint32_t segmentHash(std::string_view text) {
 }
 
 std::string segmentStem(std::string_view fileName, std::string_view relativePath) {
-    char hash[16];
-    std::snprintf(hash, sizeof hash, "%X", segmentHash(relativePath));
-    return std::string(fileName) + "." + hash;
+    return segmentStemWithHash(fileName, segmentHash(relativePath));
+}
+
+std::string segmentStemWithHash(std::string_view fileName, std::uint32_t hash) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%X", hash);
+    return std::string(fileName) + "." + digits;
 }
 
 std::string segmentFileName(std::string_view stem, int number, bool last) {

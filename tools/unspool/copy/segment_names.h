@@ -29,6 +29,8 @@ std::uint32_t segmentHash(std::string_view text);
 // the temporary folder. relativePath is the segment's path on the disc without its
 // suffix ("home/ann/big.iso"), so equally named files of different folders differ.
 std::string segmentStem(std::string_view fileName, std::string_view relativePath);
+// The same with the hash given: "<file name>.<hash in upper-case hex>".
+std::string segmentStemWithHash(std::string_view fileName, std::uint32_t hash);
 
 // "<stem>.<nnn>", with ".end" for the last one.
 std::string segmentFileName(std::string_view stem, int number, bool last);

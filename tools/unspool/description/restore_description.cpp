@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/text/text.h"
+#include "tools/common/input_file.h"
 
 namespace lodestack::unspool {
 namespace {
@@ -75,7 +76,7 @@ RestoreSettings parseRestoreDescription(const std::vector<std::string>& lines) {
 }
 
 Result<RestoreSettings> readRestoreDescription(const std::filesystem::path& file) {
-    auto lines = text::readTextFileLines(file);
+    auto lines = tools::readInputLines(file);
     if (!lines) {
         return lines.error();
     }

@@ -4,16 +4,31 @@
 
 #include <array>
 #include <charconv>
+#include <map>
 #include <vector>
 
 #include "discfs/disc_path.h"
+#include "tools/unspool/copy/segment_names.h"
 #include "tools/unspool/index/local_copy.h"
 #include "tools/unspool/reports/unspool_reports.h"
 
 namespace lodestack::unspool {
 namespace {
 
-constexpr const char* kTablesQuery = "select tbl_name from sqlite_master";
+constexpr const char* kFileInfoKind =
+    "select type, sql from sqlite_master where name = 'FileInfo' collate nocase";
+constexpr const char* kJobInfoKind =
+    "select type, sql from sqlite_master where name = 'JobInfo' collate nocase";
+constexpr const char* kSegmentRowsQuery =
+    "select FilePath, FileName from FileInfo "
+    "where FileName glob '*.[0-9][0-9][0-9]' or FileName glob '*.[0-9][0-9][0-9].end'";
+
+// The database comes from a disc: a crafted one must not keep unspool busy or
+// take its memory. A query may run this many steps of SQLite's machine, far more
+// than a real index of millions of rows asks; SQLite's heap is bounded as a whole.
+constexpr int kProgressInterval = 10'000;
+constexpr int kProgressCallsPerQuery = 100'000;
+constexpr sqlite3_int64 kHeapLimit = 256 * 1024 * 1024;
 constexpr const char* kCountQuery = "select count() from FileInfo";
 constexpr const char* kSizeQuery = "select sum(FileSize) from FileInfo";
 constexpr const char* kLargestDiscQuery = "select max(DiscIndex) from FileInfo";
@@ -26,10 +41,15 @@ using Table = std::vector<Row>;
 class Database {
 public:
     explicit Database(const std::filesystem::path& file) {
+        sqlite3_hard_heap_limit64(kHeapLimit);
         if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             sqlite3_close(m_db);
             m_db = nullptr;
+            return;
         }
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_progress_handler(m_db, kProgressInterval, &Database::onProgress, this);
     }
     ~Database() { sqlite3_close(m_db); }
     Database(const Database&) = delete;
@@ -39,6 +59,7 @@ public:
 
     // Every row of the answer, or nothing when the statement fails.
     std::optional<Table> query(const char* sql) const {
+        m_progressCalls = 0;
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
             return std::nullopt;
@@ -69,8 +90,19 @@ public:
         return std::move(table->front());
     }
 
+    // A real table, not a view or a virtual table whose rows a crafted file makes up.
+    bool holdsTable(const char* kindQuery) const {
+        const auto kind = singleRow(kindQuery, 2);
+        return kind && (*kind)[0] == "table" && !(*kind)[1].starts_with("CREATE VIRTUAL");
+    }
+
 private:
+    static int onProgress(void* self) {
+        return ++static_cast<const Database*>(self)->m_progressCalls > kProgressCallsPerQuery;
+    }
+
     sqlite3* m_db = nullptr;
+    mutable int m_progressCalls = 0;
 };
 
 // The leading decimal digits of a text, as the numbers come back from the queries.
@@ -82,17 +114,37 @@ T decimal(const std::string& text) {
     return value;
 }
 
-bool listsFileInfo(const Database& db) {
-    const auto tables = db.query(kTablesQuery);
-    if (!tables) {
+struct SegmentSetRows {
+    std::vector<bool> present;  // by segment number
+    int last = 0;               // the number of the ".end" segment
+};
+
+void addSegmentRow(std::map<std::string, SegmentSetRows>& sets, const Row& row) {
+    const auto segment = row.size() == 2 ? parseSegmentName(row[1]) : std::nullopt;
+    if (!segment) {
+        return;
+    }
+    const std::string base = row[0].empty() ? segment->fileName : row[0] + "/" + segment->fileName;
+    SegmentSetRows& set = sets[base];
+    if (set.present.size() <= static_cast<std::size_t>(segment->number)) {
+        set.present.resize(static_cast<std::size_t>(segment->number) + 1);
+    }
+    set.present[static_cast<std::size_t>(segment->number)] = true;
+    if (segment->isLast) {
+        set.last = segment->number;
+    }
+}
+
+bool isComplete(const SegmentSetRows& set) {
+    if (set.last == 0) {
         return false;
     }
-    for (const Row& row : *tables) {
-        if (!row.empty() && row.front() == "FileInfo") {
-            return true;
+    for (int number = 1; number <= set.last; ++number) {
+        if (!set.present[static_cast<std::size_t>(number)]) {
+            return false;
         }
     }
-    return false;
+    return true;
 }
 
 template <class T>
@@ -106,13 +158,16 @@ void readNumber(const Database& db, const char* sql, T& into) {
 
 std::optional<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file) {
     const Database db(file);
-    if (!db.isOpen() || !listsFileInfo(db)) {
+    if (!db.isOpen() || !db.holdsTable(kFileInfoKind)) {
         return std::nullopt;
     }
     DatabaseFacts facts;
     readNumber(db, kCountQuery, facts.fileCount);
     readNumber(db, kSizeQuery, facts.totalFileSize);
     readNumber(db, kLargestDiscQuery, facts.largestDiscIndex);
+    if (!db.holdsTable(kJobInfoKind)) {
+        return facts;
+    }
     if (const auto job = db.singleRow(kJobQuery, 2)) {
         facts.jobName = (*job)[0];
         facts.createTime = (*job)[1];
@@ -122,6 +177,36 @@ std::optional<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file
         facts.dataSize = decimal<std::int64_t>((*quantity)[1]);
     }
     return facts;
+}
+
+SegmentPaths readSegmentPaths(const std::filesystem::path& file) {
+    const Database db(file);
+    if (!db.isOpen() || !db.holdsTable(kFileInfoKind)) {
+        return {};
+    }
+    const auto rows = db.query(kSegmentRowsQuery);
+    if (!rows) {
+        return {};
+    }
+    std::map<std::string, SegmentSetRows> sets;
+    for (const Row& row : *rows) {
+        addSegmentRow(sets, row);
+    }
+    SegmentPaths paths;
+    for (const auto& [base, set] : sets) {
+        for (int number = 1; isComplete(set) && number <= set.last; ++number) {
+            paths.insert(segmentFileName(base, number, number == set.last));
+        }
+    }
+    return paths;
+}
+
+SegmentPaths readSegmentPathsOf(discfs::DiscFileSystem& disc, const DiscFacts& facts) {
+    if (!facts.indexDatabase) {
+        return {};
+    }
+    const auto copy = LocalCopy::of(disc, *facts.indexDatabase);
+    return copy ? readSegmentPaths(copy->path()) : SegmentPaths{};
 }
 
 IndexCheckOutcome checkIndexDatabase(discfs::DiscFileSystem& disc, const DiscFacts& facts,

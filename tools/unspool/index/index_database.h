@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "discfs/disc_file_system.h"
 #include "tools/unspool/disc/disc_check.h"
@@ -25,9 +26,18 @@ struct DatabaseFacts {
     bool suitsJob() const { return fileCount > 0 && largestDiscIndex > 0; }
 };
 
-// Nothing when the file is no database or has no FileInfo table. A query that
-// fails or answers in another shape leaves its facts at 0 or empty.
+// Nothing when the file is no database or has no FileInfo table (a view or a
+// virtual table does not count). A query that fails, answers in another shape or
+// runs past its bound leaves its facts at 0 or empty.
 std::optional<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file);
+
+// Paths on the disc ("home/ann/big.iso.002") of the segment files whose whole set
+// ("NAME.001" up to "NAME.NNN.end" in one folder) the index lists. Only these are
+// joined: a file of the user's that is merely named like a segment is not one.
+using SegmentPaths = std::unordered_set<std::string>;
+SegmentPaths readSegmentPaths(const std::filesystem::path& file);
+// Of the disc's own index database; none without one.
+SegmentPaths readSegmentPathsOf(discfs::DiscFileSystem& disc, const DiscFacts& facts);
 
 struct IndexCheckOutcome {
     std::optional<DatabaseFacts> facts;

@@ -1,15 +1,23 @@
 #include "tools/unspool/index/local_copy.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/fs/folders.h"
+#include "platform/posix/io.h"
+#include "platform/posix/unique_fd.h"
+#include "tools/unspool/copy/stale_files.h"
+
 namespace lodestack::unspool {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::string_view kCopyPrefix = "unspool-";
+constexpr std::string_view kCopySuffix = ".db";
 
 bool copyInto(int fd, discfs::DiscFile& file) {
     std::vector<std::byte> buffer(kChunk);
@@ -19,7 +27,7 @@ bool copyInto(int fd, discfs::DiscFile& file) {
         if (!got || *got == 0) {
             return false;
         }
-        if (::write(fd, buffer.data(), *got) != static_cast<ssize_t>(*got)) {
+        if (!posix::writeAll(fd, buffer.data(), *got)) {
             return false;
         }
         offset += *got;
@@ -34,9 +42,18 @@ std::optional<LocalCopy> LocalCopy::of(discfs::DiscFileSystem& disc, std::string
     if (!file) {
         return std::nullopt;
     }
+    // Under the data folder, where a later run removes what a killed one left.
+    const std::filesystem::path folder = fs::dataFolder() / "Temp";
     std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "unspool-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
+    std::filesystem::create_directories(folder, error);
+    const posix::UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd) {
+        return std::nullopt;
+    }
+    removeStaleWorkFiles(folderFd.get(), kCopyPrefix, kCopySuffix);
+    std::string pattern =
+        (folder / (workFilePrefix(kCopyPrefix) + "XXXXXX" + std::string(kCopySuffix))).string();
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(kCopySuffix.size()));
     if (fd < 0) {
         return std::nullopt;
     }

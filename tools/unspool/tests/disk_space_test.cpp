@@ -53,7 +53,10 @@ protected:
         RecordingChannel channel;
         const UnspoolPorts ports{openDiscDrive, m_space, channel, m_console};
         const auto description = writeDescription(describe(mode, m_target, "OverWrite"));
-        runUnspool({"unspool", "--source", description.string(), "--target", deviceId()}, ports);
+        runUnspool(
+            tools::CommandLine::parse(
+                {"unspool", "--source", description.string(), "--target", deviceId()}, kOptions),
+            ports);
         return channel.sent;
     }
 

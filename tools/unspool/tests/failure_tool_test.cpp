@@ -2,6 +2,8 @@
 // cannot read, a disc that tries to lead a restore astray, and a file past 4 GiB.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +11,7 @@
 #include "discfs/tests/support/udf_fixture.h"
 #include "platform/fs/folders.h"
 #include "recorder/sim/virtual_drive.h"
+#include "tools/tallyman/index_database.h"
 #include "tools/unspool/tests/unspool_fixture.h"
 
 namespace lodestack::unspool::testing {
@@ -179,6 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
                   kOldPath,
                   {},
                   "Database unsuited"},
+        // Crafted databases whose queries would never end or grow without bound.
+        CheckCase{"FileInfoIsAnEndlessView",
+                  [](FailureTest& t) {
+                      const auto index = t.makeDatabase(
+                          kIndexName,
+                          {"CREATE VIEW FileInfo AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM n) SELECT i AS FileSize, 1 AS DiscIndex, "
+                           "'x.001' AS FileName, '' AS FilePath FROM n"});
+                      t.insertDisc({{kIndexName, readFile(index)}, {"top/a.txt", "alpha"}});
+                  },
+                  kOldPath,
+                  {},
+                  "Database unsuited"},
         CheckCase{"RootFileIsNoDatabase",
                   [](FailureTest& t) {
                       t.insertDisc({{kIndexName, "not a database"}, {"top/a.txt", "alpha"}});
@@ -187,6 +203,37 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "Database unsuited"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FailureTest, DescriptionThatIsAPipeIsRefusedAtOnce) {
+    insertDisc({{"top/a.txt", "a"}});
+    const fsys::path pipe = m_work / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no writer: a blocking open waits for ever
+    const RunResult result =
+        run({"--caller", kCaller, "--target", deviceId(), "--source", pipe.string()});
+    ASSERT_FALSE(result.reports.empty());
+    EXPECT_EQ(result.reports.back(), (Report{"", "Error", "Source", ""}));
+}
+
+TEST_F(FailureTest, JobRowsThatNeverEndAreLeftOutAndTheCheckEnds) {
+    const auto index = makeDatabase(
+        kIndexName,
+        {std::string(tallyman::kCreateFileInfo),
+         "INSERT INTO FileInfo(FilePath, FileName, FileSize, DiscIndex) VALUES ('top', 'a.txt', "
+         "5, 1)",
+         "CREATE VIEW JobInfo AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+         "SELECT group_concat(i) AS JobName, group_concat(i) AS CreateTime, count(i) AS DataQty, "
+         "sum(i) AS DataSize FROM n"});
+    insertDisc({{kIndexName, readFile(index)}, {"top/a.txt", "alpha"}});
+    const RunResult result = runOn(kOldPath, {"--checkdisc"});
+    const std::vector<Report> expected{
+        {"", "Database", deviceId() + ":/" + kIndexName, ""},
+        {"1", "Disc", "", ""},
+        {"0", "QtySize", "0", ""},
+        {"", "CheckEnd", "", ""},
+    };
+    ASSERT_EQ(result.reports.size(), 5u);
+    EXPECT_EQ(std::vector<Report>(result.reports.begin() + 1, result.reports.end()), expected);
+}
 
 TEST_F(FailureTest, HostileNamesOnTheDiscNeverLeadOutsideTheRestoreFolder) {
     discfs::testing::UdfFixtureOptions options;

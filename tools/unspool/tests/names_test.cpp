@@ -1,9 +1,13 @@
-// The naming rules: segment names, the hash of the temporary names, copy names
-// for taken names, and labels made fit for a folder name.
+// The naming rules: segment names, the hash of the temporary names, and labels
+// made fit for a folder name.
 #include <gtest/gtest.h>
 
-#include "tools/unspool/copy/conflict_names.h"
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "tools/unspool/copy/file_copier.h"
+#include "tools/unspool/copy/segment_claim.h"
 #include "tools/unspool/copy/segment_names.h"
 #include "tools/unspool/disc/disc_check.h"
 
@@ -57,36 +61,21 @@ TEST(SegmentNames, HashAddsTheSignedBytesOfTheUtf16Text) {
     EXPECT_NE(segmentHash(longPath + "b"), segmentHash(longPath + "c"));
 }
 
-TEST(SegmentNames, TemporaryNameHashesThePathOnTheDiscWithoutTheSuffix) {
-    COPYINFO record;
-    record.segment = parseSegmentName("big.iso.003.end");
-    record.pathOnDisc = "C\\Data\\big.iso.003.end";
-    EXPECT_EQ(segmentTemporaryName(record), "big.iso.520.003.end");
-}
-
-TEST(ConflictNames, CopyMarksGoBeforeTheExtension) {
-    struct Case {
-        const char* name;
-        int copy;
-        bool keepExtension;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"report.txt", 0, true, "report.txt"},
-        {"report.txt", 1, true, "report - Copy.txt"},
-        {"report.txt", 2, true, "report - Copy (2).txt"},
-        {"archive.tar.gz", 3, true, "archive.tar - Copy (3).gz"},
-        {"README", 1, true, "README - Copy"},
-        {".bashrc", 1, true, ".bashrc - Copy"},
-        {"LABEL.V2", 2, false, "LABEL.V2 - Copy (2)"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(copyVariantName(c.name, c.copy, c.keepExtension), c.expected) << c.name;
-    }
-    const auto taken = [](const std::string& name) {
-        return name == "report.txt" || name == "report - Copy.txt";
-    };
-    EXPECT_EQ(firstFreeName("report.txt", true, taken), "report - Copy (2).txt");
+TEST(SegmentNames, PathsThatHashAlikeClaimTwoStemsForGood) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("segment-claims-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(segmentHash("d/01/a.bin"), segmentHash("d/10/a.bin"));
+    const std::string hash = segmentStem("a.bin", "d/01/a.bin");
+    const std::string next = segmentStemWithHash("a.bin", segmentHash("d/01/a.bin") + 1);
+    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/01/a.bin"), hash);
+    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/10/a.bin"), next);
+    // A later run, with the paths met the other way round, finds the same stems.
+    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/10/a.bin"), next);
+    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/01/a.bin"), hash);
+    EXPECT_FALSE(claimSegmentStem((folder / "missing").string(), "a.bin", "d/01/a.bin"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DiscLabel, ForbiddenCharactersBecomeUnderscoresWithOneMoreInFront) {

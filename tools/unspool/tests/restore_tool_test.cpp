@@ -2,8 +2,13 @@
 // split files over two discs, and the order of the reports.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/fs/folders.h"
 #include "tools/unspool/tests/unspool_fixture.h"
 
 namespace lodestack::unspool::testing {
@@ -20,6 +25,11 @@ std::string underWork(const fsys::path& work, const std::string& rest) {
 
 class RestoreTest : public UnspoolTest {
 protected:
+    // The disc's index database with the given rows, as its root file.
+    DiscFile indexFile(const std::vector<FileRow>& rows) {
+        return {kIndexName, readFile(makeIndex(kIndexName, rows))};
+    }
+
     std::vector<DiscFile> smallJob(const std::string& top) {
         const auto index = makeIndex(kIndexName, {{top, "a.txt", 5, 1}, {top, "b.bin", 70000, 1}},
                                      JobRow{"Backup", "2024-01-31 23:59:59", 3, 1});
@@ -155,7 +165,12 @@ INSTANTIATE_TEST_SUITE_P(Policies, ConflictPolicyTest,
 TEST_F(RestoreTest, SplitFileIsJoinedInTheRunThatBringsItsLastSegment) {
     const fsys::path target = m_work / "restore";
     const std::string first(100000, '1'), second(3000, '2');
-    insertDisc({{"data/big.iso.001", first}, {"data/small.txt", "small"}});
+    const std::vector<FileRow> rows{{"data", "big.iso.001", 100000, 1},
+                                    {"data", "small.txt", 5, 1},
+                                    {"data", "big.iso.002.end", 3000, 2}};
+    const DiscFile index = indexFile(rows);  // restored too: it is a file of the disc
+    const std::string indexBytes = std::to_string(index.content.size());
+    insertDisc({index, {"data/big.iso.001", first}, {"data/small.txt", "small"}});
     const RunResult run1 = runOn(describe("SpecialPath", target, "OverWrite"));
 
     ASSERT_EQ(run1.withItem("Split").size(), 1u);
@@ -163,10 +178,11 @@ TEST_F(RestoreTest, SplitFileIsJoinedInTheRunThatBringsItsLastSegment) {
     EXPECT_EQ(split.value, deviceId() + ":/data/big.iso.001");
     EXPECT_EQ(fsys::path(split.value2).parent_path(), m_temp);
     EXPECT_TRUE(run1.withItem("Assembly").empty());
-    EXPECT_EQ(run1.withItem("File").front(), (Report{"1", "File", "5", ""}));
+    EXPECT_EQ(run1.withItem("File").front(),
+              (Report{"2", "File", std::to_string(5 + index.content.size()), ""}));
     EXPECT_FALSE(fsys::exists(target / "data/big.iso"));
 
-    insertDisc({{"data/big.iso.002.end", second}});
+    insertDisc({index, {"data/big.iso.002.end", second}});
     const RunResult run2 = runOn(describe("SpecialPath", target, "OverWrite"));
 
     const std::string stem = fsys::path(split.value2).stem().string();  // big.iso.<hash>
@@ -176,7 +192,7 @@ TEST_F(RestoreTest, SplitFileIsJoinedInTheRunThatBringsItsLastSegment) {
         {"", "Combine", "/" + stem + ".001", ""},
         {"", "Combine", "/" + stem + ".002.end", ""},
         {"103000", "Assembly", (target / "data/big.iso").string(), ""},
-        {"0", "File", "0", ""},
+        {"1", "File", indexBytes, ""},
         {"", "End", "", ""},
     };
     const auto milestones = run2.milestones();
@@ -188,13 +204,15 @@ TEST_F(RestoreTest, SplitFileIsJoinedInTheRunThatBringsItsLastSegment) {
 
 TEST_F(RestoreTest, ASegmentThatCannotBeReadLeavesNoShortFileAndKeepsTheSegments) {
     const fsys::path target = m_work / "restore";
-    insertDisc({{"data/big.iso.001", std::string(5000, '1')}});
+    const std::vector<FileRow> rows{{"data", "big.iso.001", 5000, 1},
+                                    {"data", "big.iso.002.end", 2, 2}};
+    insertDisc({indexFile(rows), {"data/big.iso.001", std::string(5000, '1')}});
     const std::string first =
         runOn(describe("SpecialPath", target, "OverWrite")).withItem("Split").front().value2;
     fsys::remove(first);
     fsys::create_directory(first);  // there, but not readable as a file
 
-    insertDisc({{"data/big.iso.002.end", "22"}});
+    insertDisc({indexFile(rows), {"data/big.iso.002.end", "22"}});
     const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
 
     const auto errors = result.withItem("CopyError");
@@ -206,6 +224,77 @@ TEST_F(RestoreTest, ASegmentThatCannotBeReadLeavesNoShortFileAndKeepsTheSegments
     const std::string last = result.withItem("Split").front().value2;
     EXPECT_EQ(readFile(last), "22");
     EXPECT_EQ(result.reports.back().item, "End");
+}
+
+TEST_F(RestoreTest, SplitFilesWhosePathsHashAlikeAreJoinedApart) {
+    // "01" and "10" hold the same characters: the temporary names' hashes are equal.
+    const std::string one(3000, '1'), ten(3000, 'T');
+    insertDisc({indexFile({{"d/01", "a.bin.001", 2000, 1},
+                           {"d/01", "a.bin.002.end", 1000, 1},
+                           {"d/10", "a.bin.001", 2000, 1},
+                           {"d/10", "a.bin.002.end", 1000, 1}}),
+                {"d/01/a.bin.001", one.substr(0, 2000)},
+                {"d/01/a.bin.002.end", one.substr(2000)},
+                {"d/10/a.bin.001", ten.substr(0, 2000)},
+                {"d/10/a.bin.002.end", ten.substr(2000)}});
+    const fsys::path target = m_work / "restore";
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+    EXPECT_EQ(readTree(target / "d"),
+              (std::map<std::string, std::string>{{"01/a.bin", one}, {"10/a.bin", ten}}));
+    EXPECT_EQ(result.withItem("Assembly").size(), 2u);
+}
+
+TEST_F(RestoreTest, FilesOnlyNamedLikeSegmentsAreRestoredAsTheyAre) {
+    insertDisc({indexFile({{"data", "backup.7z.001", 6, 1},
+                           {"data", "x.002", 1, 1},
+                           {"data", "part.001", 1, 1},
+                           {"data", "part.003.end", 1, 1}}),
+                {"data/backup.7z.001", "backup"},
+                {"data/x.002", "x"},
+                {"data/part.001", "1"},  // ".002" is missing: no complete set
+                {"data/part.003.end", "3"}});
+    const fsys::path target = m_work / "restore";
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+    EXPECT_EQ(readTree(target / "data"),
+              (std::map<std::string, std::string>{{"backup.7z.001", "backup"},
+                                                  {"x.002", "x"},
+                                                  {"part.001", "1"},
+                                                  {"part.003.end", "3"}}));
+    EXPECT_TRUE(result.withItem("Split").empty());
+}
+
+TEST_F(RestoreTest, PartialFilesOfEndedRunsAreRemovedAndFinishedFilesStay) {
+    const fsys::path target = m_work / "restore";
+    // A process id that no process has now, and the test's own, which is alive.
+    pid_t ended = 4'000'000;
+    while (::kill(ended, 0) == 0 || errno != ESRCH) {
+        --ended;
+    }
+    const std::string stale = ".unspool-" + std::to_string(ended) + "-0.part";
+    const std::string live = ".unspool-" + std::to_string(::getpid()) + "-0.part";
+    const std::string staleCopy = "unspool-" + std::to_string(ended) + "-AbC123.db";
+    writeFile(target / "top" / stale, "half");
+    writeFile(target / "top" / live, "busy");
+    writeFile(fs::dataFolder() / "Temp" / staleCopy, "old copy");
+    insertDisc({indexFile({{"top", "a.txt", 5, 1}}), {"top/a.txt", "alpha"}});
+    runOn(describe("SpecialPath", target, "OverWrite"));
+    EXPECT_EQ(readTree(target / "top"),
+              (std::map<std::string, std::string>{{"a.txt", "alpha"}, {live, "busy"}}));
+    EXPECT_FALSE(fsys::exists(fs::dataFolder() / "Temp" / staleCopy));
+}
+
+// Each folder costs its own name only: a disc nested thousands deep restores in
+// little memory, below a folder whose path is longer than one system call takes.
+TEST_F(RestoreTest, DeeplyNestedFileArrivesBelowItsWholeChain) {
+    std::string deep = "top";
+    for (int i = 0; i < 2100; ++i) {  // 4,200 bytes: past what one path may hold
+        deep += "/d";
+    }
+    insertDisc({{deep + "/f.txt", "deep"}});
+    const fsys::path target = m_work / "restore";
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+    EXPECT_TRUE(result.withItem("CopyError").empty());
+    EXPECT_EQ(result.withItem("File").front().key, "1");
 }
 
 TEST_F(RestoreTest, WithCombineOffSegmentsAreOrdinaryFiles) {

@@ -99,13 +99,18 @@ void UnspoolTest::insertDisc(const std::vector<DiscFile>& files, const std::stri
     int number = 0;
     for (const DiscFile& file : files) {
         if (file.discPath.ends_with('/')) {
-            tree.push_back(
-                {file.discPath.substr(0, file.discPath.size() - 1), {}, true, 0, 1706741999});
+            tree.push_back({.discPath = file.discPath.substr(0, file.discPath.size() - 1),
+                            .source = {},
+                            .isFolder = true,
+                            .mtimeSeconds = 1706741999});
             continue;
         }
         const fsys::path source = sources / std::to_string(number++);
         materialise(file, source);
-        tree.push_back({file.discPath, source, false, fsys::file_size(source), 1706741999});
+        tree.push_back({.discPath = file.discPath,
+                        .source = source,
+                        .size = fsys::file_size(source),
+                        .mtimeSeconds = 1706741999});
     }
     image::ImageOptions options;
     options.volumeLabel = label;
@@ -154,6 +159,20 @@ fsys::path UnspoolTest::makeIndex(const std::string& name, const std::vector<Fil
                     job->jobName + "', '" + job->jobName + "', '', 'sim:writer', 'DVD', 1, 1, " +
                     std::to_string(job->dataQty) + ", " + std::to_string(job->dataSize) + ", '" +
                     job->createTime + "')");
+    }
+    sqlite3_close(db);
+    return file;
+}
+
+fsys::path UnspoolTest::makeDatabase(const std::string& name,
+                                     const std::vector<std::string>& statements) {
+    const fsys::path file = m_work / "index" / name;
+    fsys::create_directories(file.parent_path());
+    fsys::remove(file);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    for (const std::string& statement : statements) {
+        execute(db, statement);
     }
     sqlite3_close(db);
     return file;

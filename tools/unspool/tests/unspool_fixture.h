@@ -72,6 +72,9 @@ public:
     // An index database file with the job row and the file rows.
     std::filesystem::path makeIndex(const std::string& name, const std::vector<FileRow>& rows,
                                     const std::optional<JobRow>& job = JobRow{});
+    // A database file made by the given statements, for crafted index databases.
+    std::filesystem::path makeDatabase(const std::string& name,
+                                       const std::vector<std::string>& statements);
     // Sets a key of the drive's [Faults] section.
     void setFault(const std::string& key, const std::string& value);
     void insertBlank();

@@ -1,0 +1,155 @@
+#pragma once
+// The archive job's state machine behind ArchiveJob. Its step functions follow the
+// job's steps: job start and planning, next disc, writing, disposing of a disc,
+// after a disc, finishing; the autoloader's answers come through the conversation.
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/archive/job/archive_job.h"
+#include "app/archive/job/pass_clock.h"
+#include "app/archive/job/source_holder.h"
+#include "app/core/jobs/traybot_conversation.h"
+
+namespace lodestack::corvath {
+
+// The actions of the job's traybot commands.
+namespace actions {
+inline constexpr std::string_view kUse = "--action use";
+inline constexpr std::string_view kLoad = "--action load --from IN1 --to CD1";
+inline constexpr std::string_view kUnload = "--action unload --from CD1 --to OK1";
+inline constexpr std::string_view kReject = "--action reject --from CD1 --to NG1";
+inline constexpr std::string_view kRelease = "--action release";
+inline constexpr std::string_view kInitial = "--action initial";
+}  // namespace actions
+
+class ArchiveJobMachine : private TraybotListener {
+public:
+    explicit ArchiveJobMachine(ArchiveJobPorts ports);
+    ~ArchiveJobMachine() override;
+
+    void start(ArchiveJobRequest request, JobWindow window);
+    void toolReport(const ToolReport& report);
+    void autoloaderReport(const AutoloaderReport& report) { m_traybot.receive(report); }
+    void mediaArrived(const std::string& deviceId);
+    void endButtonClicked();
+
+    bool running() const { return m_phase != Phase::Idle && m_phase != Phase::Closed; }
+    const ArchiveOutcome& outcome() const { return m_outcome; }
+
+private:
+    // Where the job stands; the flags and the commands sent say the rest.
+    enum class Phase {
+        Idle,
+        Planning,
+        Claiming,      // "use" sent
+        Loading,       // "load" sent
+        AwaitingDisc,  // the manual insert prompt is open
+        Writing,       // kilnwrite runs
+        Disposing,     // "unload" or "reject" sent
+        Recovering,    // a secondary command sent
+        Releasing,     // "release" sent
+        Closed,
+    };
+
+    // Job start and planning
+    bool writeJobDescription();
+    void startPlanner();
+    void plannerReport(const ToolReport& report);
+    void countPlannedFile(const std::string& path);
+    void planningEnded();
+    void recordJobRow();
+    void plannerExited(const launch::ChildExit& exit);
+
+    // Discs
+    void nextDisc();
+    void askForDiscByHand();
+    void writeDisc();
+    void writerReport(const ToolReport& report);
+    void writerStarted(const ToolReport& report);
+    void writerProgress(const ToolReport& report);
+    void writerSucceeded();
+    void writerFailed(const ToolReport& report);
+    void writerExited(std::uint64_t attempt, const launch::ChildExit& exit);
+    void dispose(bool good);
+    void afterDisc(bool success);
+    void advanceSerialCounter();
+
+    // Autoloader
+    void traybotStatus(const AutoloaderReport& report) override;
+    void traybotWaiting(const std::string& status) override;
+    void traybotFailed(const std::string& reason) override;
+    void primaryDone();
+    void noDiscInBin();
+    void autoloaderFailed();
+    void sendPrimary(std::string_view action);
+    void sendSecondary(std::string_view action);
+    bool primaryIs(std::string_view action) const;
+
+    // The end
+    void endByOperator();
+    void finishing(bool allWritten);
+    void logJobEnd();
+    void deleteJobFiles();
+    void keepOrDeleteRecorderLog();
+    void close();
+
+    // Showing
+    std::string text(std::string_view key) const;
+    std::string format(std::string_view key, const std::vector<std::string>& arguments) const;
+    void memo(std::string_view key, const std::vector<std::string>& arguments = {});
+    void memoText(const std::string& text);
+    void status(std::string_view key);
+    void refreshCounter();
+    void hideGauge();
+    std::vector<std::string> serialArguments() const;
+
+    bool isAutoloader() const { return m_request.device && m_request.device->isAutoloader; }
+    const std::string& drive() const;
+    std::string jobId() const { return m_stamp + "-" + m_request.jobName; }
+    std::filesystem::path planningDatabase() const;
+    std::filesystem::path keptDatabase() const;
+    int copiesTotal() const { return m_request.copies * m_discCount; }
+
+    ArchiveJobPorts m_ports;
+    TraybotConversation m_traybot;
+    ArchiveJobRequest m_request;
+    JobWindow m_window;
+    Phase m_phase = Phase::Idle;
+
+    // The job's counters, flags and lists
+    std::string m_stamp;
+    std::string m_startText;
+    std::time_t m_startTime = 0;
+    int m_discCount = 0;
+    int m_currentDisc = 0;
+    int m_currentCopy = 0;
+    int m_finished = 0;
+    int m_failed = 0;
+    std::uint64_t m_plannedFiles = 0;
+    int m_noDiscRetries = 0;
+    bool m_robotInUse = false;
+    bool m_writeError = false;
+    bool m_abortRequested = false;
+    std::vector<std::string> m_jobFiles;  // [0] job description, [n] disc list of disc n
+    std::vector<std::string> m_segments;
+    std::unordered_set<std::string> m_numberedSegments;
+    std::optional<SourceHolder> m_sources;
+    std::string m_discSerial;  // computed at Next disc
+
+    // Bookkeeping for the waits a job must never hang in
+    bool m_planningEnded = false;
+    bool m_promptOpen = false;  // the manual insert prompt
+    bool m_promptClosedByMedia = false;
+    bool m_disposingGood = false;
+    std::uint64_t m_writerAttempt = 0;     // tells a finished writer's late exit notice apart
+    bool m_writerAnswered = false;         // the current writer sent "OK" or "Error"
+    JobClock::TimerId m_initialTimer = 0;  // "initial" waits 250 ms after Retry
+    PassClock m_pass;                      // time left of a write or verify pass
+    JobClock::TimePoint m_writingSince{};
+    ArchiveOutcome m_outcome;
+};
+
+}  // namespace lodestack::corvath

@@ -1,0 +1,282 @@
+// Job start and planning: the job description file, tallyman and its reports, the
+// job row and the kept copy of the index database, the file-count check.
+#include <filesystem>
+
+#include "app/archive/job/archive_job_machine.h"
+#include "app/archive/job/job_description.h"
+#include "app/archive/job/job_texts.h"
+#include "app/archive/job/kept_database.h"
+#include "app/core/language/placeholders.h"
+#include "app/core/log/log_writer.h"
+#include "platform/text/text.h"
+
+namespace lodestack::corvath {
+
+namespace {
+
+constexpr std::int64_t kMiB = 1048576;
+
+// ".001" and the like: a point and three digits.
+std::optional<int> segmentNumber(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    if (extension.size() != 4 || !std::isdigit(static_cast<unsigned char>(extension[1])) ||
+        !std::isdigit(static_cast<unsigned char>(extension[2])) ||
+        !std::isdigit(static_cast<unsigned char>(extension[3]))) {
+        return std::nullopt;
+    }
+    return std::stoi(extension.substr(1));
+}
+
+std::string joinNote(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        joined += (i == 0 ? "" : "|") + lines[i];
+    }
+    return joined;
+}
+
+}  // namespace
+
+ArchiveJobMachine::ArchiveJobMachine(ArchiveJobPorts ports)
+    : m_ports(std::move(ports)),
+      m_traybot(m_ports.launcher, m_ports.clock, m_ports.commands, *this) {}
+
+ArchiveJobMachine::~ArchiveJobMachine() = default;
+
+void ArchiveJobMachine::start(ArchiveJobRequest request, JobWindow window) {
+    m_request = std::move(request);
+    m_window = std::move(window);
+    m_traybot.stop();
+    m_traybot.setAutoloader(m_window.handle, m_request.device ? m_request.device->robotId : "");
+    m_ports.commands.clear();
+    m_robotInUse = m_writeError = m_abortRequested = false;
+    m_planningEnded = m_promptOpen = m_promptClosedByMedia = false;
+    const auto now = m_ports.clock.now();
+    const std::tm local = localTime(now);
+    m_stamp = compactTimeStamp(local);
+    m_startText = readableTimeStamp(local);
+    m_startTime = std::chrono::system_clock::to_time_t(now);
+    m_ports.view.clearMemo();
+    m_finished = m_failed = 0;
+    m_currentDisc = m_currentCopy = 0;
+    m_discCount = m_request.estimatedDiscs;
+    m_outcome = ArchiveOutcome{};
+    m_phase = Phase::Planning;
+
+    refreshCounter();
+    m_ports.view.showJobInfo(
+        format("Archive.stBSJobTitle", {m_request.jobName}),
+        format("Archive.stBSDiscType", {std::string(discTypeInfo(m_request.discType).name)}),
+        format("Archive.stBSStartTime", {m_startText}));
+    m_ports.view.enableEndButton(true);
+    m_ports.view.showTimeLeft("");
+    status("Archive.stBSSAlloting");
+    memo("Archive.stPrepareData", {m_request.jobName});
+
+    m_plannedFiles = 0;
+    m_numberedSegments.clear();
+    m_segments.clear();
+    m_sources.emplace(SourceHolder::forJob());
+    if (!writeJobDescription()) {
+        m_abortRequested = true;
+        afterDisc(false);
+        return;
+    }
+    startPlanner();
+}
+
+bool ArchiveJobMachine::writeJobDescription() {
+    const auto file = m_request.temporaryFolder / (jobId() + ".txt");
+    m_jobFiles = {file.string()};
+    auto written = text::writeUtf16LeLines(file, jobDescriptionLines(m_request, jobId()));
+    if (!written) {
+        WriteLog("The job description file %s could not be written: %s", file.c_str(),
+                 written.error().message.c_str());
+        memo("Archive.stJobFileFailed", {file.string()});
+        return false;
+    }
+    return true;
+}
+
+void ArchiveJobMachine::startPlanner() {
+    const std::string parameters = callerParameter(m_window.title) + " --target " +
+                                   quoteArgument(m_request.temporaryFolder.string()) +
+                                   " --source " + quoteArgument(m_jobFiles.front());
+    auto started = m_ports.launcher.start(
+        Tool::Tallyman, parameters, [this](const launch::ChildExit& exit) { plannerExited(exit); });
+    WriteLog("Calculating and assigning files...");
+    if (!started) {
+        // Nothing will ever report: the job ends as if the planner had died.
+        m_ports.clock.after(std::chrono::milliseconds(0), [this] {
+            plannerExited(launch::ChildExit{0, -1, false});
+        });
+    }
+}
+
+void ArchiveJobMachine::toolReport(const ToolReport& report) {
+    if (report.tool == Tool::Tallyman && m_phase == Phase::Planning) {
+        plannerReport(report);
+    } else if (report.tool == Tool::Kilnwrite && m_phase == Phase::Writing) {
+        writerReport(report);
+    }
+}
+
+void ArchiveJobMachine::plannerReport(const ToolReport& report) {
+    if (report.item == "Text") {
+        m_jobFiles.push_back(report.value);
+    } else if (report.item == "Split") {
+        m_segments.push_back(report.value);
+    } else if (report.item == "File") {
+        countPlannedFile(report.value);
+    } else if (report.item == "End") {
+        planningEnded();
+    }
+}
+
+// A split file is reported segment by segment (".001", ".002", ... ".003.end"):
+// its numbered segments are taken back when its last one comes, so it counts once.
+void ArchiveJobMachine::countPlannedFile(const std::string& path) {
+    const std::filesystem::path file(path);
+    if (file.extension() == ".end") {
+        const auto last = segmentNumber(file.stem());
+        const std::string base =
+            path.substr(0, path.size() - std::min<std::size_t>(8, path.size()));
+        for (int k = last.value_or(0) - 1; k >= 1; --k) {
+            if (m_plannedFiles > 0 && m_numberedSegments.erase(base + "." + threeDigits(k)) > 0) {
+                --m_plannedFiles;
+            }
+        }
+    } else if (segmentNumber(file)) {
+        m_numberedSegments.insert(path);
+    }
+    m_sources->hold(file);
+    ++m_plannedFiles;
+}
+
+void ArchiveJobMachine::planningEnded() {
+    m_planningEnded = true;
+    WriteLog("%s.db is builded.", jobId().c_str());
+    m_numberedSegments.clear();
+    if (m_sources->notHeld() > 0) {
+        WriteLog(
+            "%llu of the job's files are not held open (descriptor limit reached or "
+            "file unreadable).",
+            static_cast<unsigned long long>(m_sources->notHeld()));
+    }
+    recordJobRow();
+    if (m_jobFiles.size() != std::size_t(m_discCount) + 1) {
+        m_discCount = static_cast<int>(m_jobFiles.size()) - 1;
+        refreshCounter();
+    }
+    m_currentDisc = 1;
+    m_currentCopy = 1;
+    if (m_request.fileCount != m_plannedFiles || m_discCount == 0) {
+        m_ports.ui.ask("TfrmCheckFile");
+        m_abortRequested = true;
+        afterDisc(false);
+        return;
+    }
+    memo("Archive.stStartBurnProject");
+    memo("Archive.stPrepareBurn", {std::to_string(m_currentDisc)});
+    m_writingSince = m_ports.clock.now();
+    nextDisc();
+}
+
+void ArchiveJobMachine::recordJobRow() {
+    const JobInfoRow row{jobId(),
+                         m_request.jobName,
+                         joinNote(m_request.noteLines),
+                         m_request.deviceLabel,
+                         std::string(discTypeInfo(m_request.discType).name),
+                         m_request.copies,
+                         m_discCount,
+                         static_cast<std::int64_t>(m_request.fileCount),
+                         static_cast<std::int64_t>((m_request.totalBytes + kMiB - 1) / kMiB),
+                         m_startText};
+    if (auto inserted = insertJobInfo(planningDatabase(), row); !inserted) {
+        WriteLog("The job row could not be written: %s", inserted.error().message.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(planningDatabase(), keptDatabase(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        WriteLog("%s could not be copied to %s: %s", planningDatabase().c_str(),
+                 keptDatabase().c_str(), ec.message().c_str());
+    }
+}
+
+// The planner ended: after its "End" that is normal; before it the job cannot go on.
+void ArchiveJobMachine::plannerExited(const launch::ChildExit& exit) {
+    if (m_planningEnded || m_phase != Phase::Planning) {
+        return;
+    }
+    const std::string how = exit.signaled ? "signal " + std::to_string(exit.exitCode)
+                                          : "exit status " + std::to_string(exit.exitCode);
+    WriteLog("tallyman ended before planning was done (%s).", how.c_str());
+    memo("Archive.stPlannerEnded", {how});
+    m_abortRequested = true;
+    afterDisc(false);
+}
+
+std::filesystem::path ArchiveJobMachine::planningDatabase() const {
+    return m_request.temporaryFolder / (jobId() + ".db");
+}
+
+std::filesystem::path ArchiveJobMachine::keptDatabase() const {
+    return m_request.databaseFolder / (jobId() + ".db");
+}
+
+std::string ArchiveJobMachine::text(std::string_view key) const {
+    return m_ports.text ? m_ports.text(key) : std::string(key);
+}
+
+std::string ArchiveJobMachine::format(std::string_view key,
+                                      const std::vector<std::string>& arguments) const {
+    return fillPlaceholders(text(key), arguments);
+}
+
+void ArchiveJobMachine::memo(std::string_view key, const std::vector<std::string>& arguments) {
+    memoText(format(key, arguments));
+}
+
+void ArchiveJobMachine::memoText(const std::string& line) {
+    m_ports.ui.memo(readableTimeStamp(localTime(m_ports.clock.now())) + "  " + line);
+}
+
+void ArchiveJobMachine::status(std::string_view key) {
+    m_ports.ui.status(text(key));
+}
+
+void ArchiveJobMachine::refreshCounter() {
+    const std::vector<std::string> counts{std::to_string(m_finished),
+                                          std::to_string(copiesTotal())};
+    const auto now = m_ports.clock.now();
+    if (const auto end = estimatedJobEnd(m_writingSince, now, m_finished, copiesTotal());
+        end && m_finished < copiesTotal()) {
+        auto withEnd = counts;
+        withEnd.push_back(readableTimeStamp(localTime(*end)));
+        m_ports.view.showCounter(format("Archive.stBSOKCopiesEnd", withEnd));
+        return;
+    }
+    m_ports.view.showCounter(format("Archive.stBSOKCopies", counts));
+}
+
+void ArchiveJobMachine::hideGauge() {
+    m_ports.ui.progress(std::nullopt);
+    m_ports.view.showTimeLeft("");
+    m_pass.stop();
+}
+
+std::vector<std::string> ArchiveJobMachine::serialArguments() const {
+    if (m_discSerial.empty()) {
+        return {};
+    }
+    return {m_discSerial};
+}
+
+const std::string& ArchiveJobMachine::drive() const {
+    static const std::string none;
+    return m_request.device ? m_request.device->drive : none;
+}
+
+}  // namespace lodestack::corvath

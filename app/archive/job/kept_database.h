@@ -1,0 +1,35 @@
+#pragma once
+// The rows the archive job writes into its index database: the job row into the
+// planning copy, a disc row per good disc and the result into the kept copy. Every
+// value is bound; the database must exist (the planner creates it), so a missing
+// file is an error, never a new empty database.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/result.h"
+
+namespace lodestack::corvath {
+
+struct JobInfoRow {
+    std::string jobId;
+    std::string jobName;
+    std::string comments;
+    std::string deviceName;
+    std::string discType;
+    std::int64_t copies = 0;
+    std::int64_t discs = 0;
+    std::int64_t dataQty = 0;
+    std::int64_t dataSizeMb = 0;
+    std::string createTime;
+};
+
+Result<void> insertJobInfo(const std::filesystem::path& database, const JobInfoRow& row);
+Result<void> insertDiscInfo(const std::filesystem::path& database, const std::string& discTitle,
+                            const std::string& discSerial);
+// result: "S" or "F".
+Result<void> updateJobResult(const std::filesystem::path& database, const std::string& result,
+                             const std::string& jobId);
+
+}  // namespace lodestack::corvath

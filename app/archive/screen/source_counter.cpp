@@ -1,0 +1,78 @@
+#include "app/archive/screen/source_counter.h"
+
+#include "platform/fs/source_entries.h"
+
+namespace lodestack::corvath {
+
+CountTotals& CountTotals::operator+=(const CountTotals& other) {
+    files += other.files;
+    bytes += other.bytes;
+    fileTooLarge = fileTooLarge || other.fileTooLarge;
+    return *this;
+}
+
+SourceCounter::SourceCounter(CountLimits limits, const std::atomic<bool>& cancelled)
+    : m_limits(limits), m_cancelled(cancelled) {}
+
+bool SourceCounter::count(const std::string& path, CountTotals& totals) const {
+    const auto entry = fs::sourceEntryAt(path);
+    if (!entry) {
+        return false;
+    }
+    if (entry->isFolder) {
+        walkFolder(path, totals);
+    } else {
+        addFile(entry->size, totals);
+    }
+    return true;
+}
+
+void SourceCounter::addFile(std::uint64_t size, CountTotals& totals) const {
+    ++totals.files;
+    totals.bytes += size;
+    if (m_limits.largestWholeFile && size > *m_limits.largestWholeFile) {
+        totals.fileTooLarge = true;
+    }
+    m_filesSeen.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Iterative, one open folder at a time: deep trees neither grow the stack nor use
+// up descriptors. A folder that cannot be read counts nothing, as in the planner.
+void SourceCounter::walkFolder(const std::string& top, CountTotals& totals) const {
+    std::vector<std::string> pending{top};
+    while (!pending.empty() && !m_cancelled.load(std::memory_order_relaxed)) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        fs::visitSourceFolder(folder, [&](std::string_view name, const fs::SourceEntry& entry) {
+            if (m_cancelled.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            if (entry.isFolder) {
+                pending.push_back(fs::childPath(folder, name));
+            } else {
+                addFile(entry.size, totals);
+            }
+            return true;
+        });
+    }
+}
+
+SelectionCount countSelection(const std::vector<std::string>& paths, const SourceCounter& counter,
+                              const std::atomic<bool>& cancelled) {
+    SelectionCount result;
+    for (const auto& path : paths) {
+        if (cancelled.load()) {
+            break;
+        }
+        CountTotals own;
+        if (counter.count(path, own)) {
+            result.found.push_back(path);
+            result.perPath.push_back(own);
+            result.totals += own;
+        }
+    }
+    result.cancelled = cancelled.load();
+    return result;
+}
+
+}  // namespace lodestack::corvath

@@ -1,0 +1,192 @@
+#include "console/archive_command.h"
+
+#include <QJsonObject>
+#include <atomic>
+#include <set>
+
+#include "app/archive/job/archive_job.h"
+#include "app/archive/job/kept_database.h"
+#include "app/archive/screen/job_settings.h"
+#include "app/archive/screen/size_display.h"
+#include "app/archive/screen/source_counter.h"
+#include "app/core/log/log_writer.h"
+
+namespace lodestack::console {
+
+namespace {
+
+using namespace corvath;
+
+Error usage(std::string message) {
+    return makeError(std::move(message), kExitUsage);
+}
+
+// The sources as full paths; a source that does not exist is bad usage.
+Result<std::vector<std::string>> fullSourcePaths(const std::vector<std::string>& sources) {
+    std::vector<std::string> full;
+    for (const auto& source : sources) {
+        std::error_code ec;
+        const auto path = std::filesystem::absolute(source, ec).lexically_normal();
+        if (ec || !std::filesystem::exists(path, ec)) {
+            return usage("SOURCE: " + source + ": no such file or folder");
+        }
+        std::string text = path.string();
+        if (text.size() > 1 && text.ends_with('/')) {
+            text.pop_back();
+        }
+        full.push_back(std::move(text));
+    }
+    return full;
+}
+
+Result<ArchiveJobRequest> buildRequest(const ArchiveArguments& arguments,
+                                       const ConsoleContext& context) {
+    auto device = findDevice(arguments.device, context.deviceLookup());
+    if (!device) {
+        return device.error();
+    }
+    auto sources = fullSourcePaths(arguments.sources);
+    if (!sources) {
+        return sources.error();
+    }
+    const Settings settings = context.settings.load();
+    ArchiveJobRequest request;
+    request.jobName = arguments.jobName.value_or(std::string(kDefaultJobName));
+    request.sources = std::move(*sources);
+    request.device = *device;
+    request.deviceLabel = displayText(**device);
+    request.discType = arguments.discType.value_or(settings.discType);
+    const auto typeIndex = static_cast<std::size_t>(request.discType);
+    request.speed = settings.burn.speed[typeIndex];
+    request.discSizeMb = settings.burn.spaceMb[typeIndex];
+    request.splitFunction = settings.burn.splitFunction;
+    request.fileLessMb = settings.burn.fileLess;
+    request.discSpaceMb = settings.burn.discSpace;
+    request.copies = arguments.copies;
+    request.verify = arguments.verify;
+    request.writeIndex = arguments.writeIndex;
+    request.noteLines = arguments.noteLines;
+    request.temporaryFolder = context.settings.temporaryFolder();
+    request.databaseFolder = settings.system.databasePath;
+    request.logFolder = context.dataFolder / "Log";
+    return request;
+}
+
+// Counts the sources as the archive screen does, so the planner's count agrees.
+Result<void> countSources(ArchiveJobRequest& request) {
+    CountLimits limits;
+    if (!request.splitFunction) {
+        limits.largestWholeFile = static_cast<std::uint64_t>(request.discSizeMb) * kMegabyteBytes;
+    }
+    const std::atomic<bool> never{false};
+    const SourceCounter counter(limits, never);
+    const SelectionCount counted = countSelection(request.sources, counter, never);
+    if (counted.totals.fileTooLarge) {
+        return makeError(
+            "a file is larger than one disc and splitting is off "
+            "([Burn] SplitFunction in Setting.ini)",
+            kExitFailed);
+    }
+    if (counted.totals.files == 0) {
+        return makeError("the sources hold no file to archive", kExitFailed);
+    }
+    request.fileCount = counted.totals.files;
+    request.totalBytes = counted.totals.bytes;
+    request.estimatedDiscs = static_cast<int>(
+        sizeFigures(counted.totals.bytes, static_cast<std::uint64_t>(request.discSizeMb)).discs);
+    return {};
+}
+
+// The kept index databases of jobs with this name: "<time stamp>-<name>.db".
+std::set<std::filesystem::path> keptDatabases(const std::filesystem::path& folder,
+                                              const std::string& jobName) {
+    std::set<std::filesystem::path> found;
+    const std::string tail = "-" + jobName + ".db";
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == kExampleTimeStamp.size() + tail.size() && name.ends_with(tail)) {
+            found.insert(it->path());
+        }
+    }
+    return found;
+}
+
+// Ended at once: the job this run started, if its database is kept already, is
+// recorded as failed; the disc being written has no disc row and is lost.
+void recordEndedAtOnce(const ArchiveJobRequest& request,
+                       const std::set<std::filesystem::path>& before) {
+    for (const auto& database : keptDatabases(request.databaseFolder, request.jobName)) {
+        if (before.contains(database)) {
+            continue;
+        }
+        const std::string jobId = database.stem().string();
+        if (auto updated = updateJobResult(database, "F", jobId); !updated) {
+            WriteLog("The job result could not be recorded: %s", updated.error().message.c_str());
+        }
+    }
+}
+
+int reportOutcome(const ArchiveOutcome& outcome, ConsoleOutput& output) {
+    const int status = outcome.succeeded ? kExitDone : kExitFailed;
+    output.end(outcome.succeeded ? "S" : "F", status,
+               {{"job", QString::fromStdString(outcome.jobId())},
+                {"discs", outcome.discCount},
+                {"copies", outcome.copies},
+                {"written", outcome.finished},
+                {"failed", outcome.failed},
+                {"ended", outcome.abortRequested},
+                {"database", QString::fromStdString(outcome.keptDatabase.string())}});
+    return status;
+}
+
+}  // namespace
+
+int runArchive(const ArchiveArguments& arguments, ConsoleContext& context) {
+    auto request = buildRequest(arguments, context);
+    if (request) {
+        if (auto counted = countSources(*request); !counted) {
+            request = counted.error();
+        }
+    }
+    if (!request) {
+        context.output.error("archive: " + request.error().message);
+        return request.error().code == kExitUsage ? kExitUsage : kExitFailed;
+    }
+    auto session = JobSession::open(context, "archive");
+    if (!session) {
+        context.output.error("archive: " + session.error().message);
+        return kExitFailed;
+    }
+    JobSession& s = **session;
+    AutoloaderCommands commands;
+    SettingsFileSerials serials(context.settings);
+    ArchiveJob job(ArchiveJobPorts{s.ui(), s.ui(), context.launcher, s.clock(), context.drives,
+                                   serials, commands,
+                                   [&context](std::string_view key) { return context.text(key); },
+                                   [&s](const ArchiveOutcome&) { s.finish(); }});
+    static constexpr std::array kReporters{Tool::Tallyman, Tool::Kilnwrite};
+    s.window().setCopyDataReceiver([&](const bus::Message& message) {
+        const RoutedReport routed = routeReport(message, commands, kReporters);
+        if (const auto* report = std::get_if<AutoloaderReport>(&routed)) {
+            job.autoloaderReport(*report);
+        } else if (const auto* report = std::get_if<ToolReport>(&routed)) {
+            job.toolReport(*report);
+        }
+        return kReportTaken;
+    });
+    s.window().mediaArrival().setCallback([&](const std::string& deviceId) {
+        if (s.ui().watchingMedia()) {
+            job.mediaArrived(deviceId);
+        }
+    });
+    s.ui().setEndButton([&job] { job.endButtonClicked(); });
+    const auto before = keptDatabases(request->databaseFolder, request->jobName);
+    s.setHardStop([&] { recordEndedAtOnce(*request, before); });
+    const JobWindow window{s.window().title(), s.window().handle()};
+    s.run([&] { job.start(*request, window); });
+    return reportOutcome(job.outcome(), context.output);
+}
+
+}  // namespace lodestack::console

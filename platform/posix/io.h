@@ -1,0 +1,27 @@
+#pragma once
+// Whole transfers over a descriptor and the error every room reports for a failed
+// call on a file. Interrupted calls are retried; a short write goes on where it
+// stopped.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace lodestack::posix {
+
+// "<what> <file>: <strerror(code)>", carrying code.
+Error ioError(std::string_view what, const std::filesystem::path& file, int code);
+
+// Each returns false on an error (errno says which) or when nothing more is taken.
+bool writeAll(int fd, const void* data, std::size_t size);
+inline bool writeAll(int fd, std::string_view bytes) {
+    return writeAll(fd, bytes.data(), bytes.size());
+}
+bool pwriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset);
+// For sockets: a peer that has gone never raises SIGPIPE.
+bool sendAll(int fd, const void* data, std::size_t size);
+
+}  // namespace lodestack::posix

@@ -1,0 +1,19 @@
+#pragma once
+// What a demanding desktop user looks for in a window: every label's and button's
+// text whole inside its widget, the window whole on the available screen, and a
+// dialog that answers Enter (a default button) and Alt+letter (a mnemonic per button).
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace lodestack::look {
+
+// One line per fault, naming the window and the control; empty when it looks right.
+QStringList lookFaults(QWidget* window);
+
+// "<folder>/<name>.png" with the window as drawn; the folder is created when missing.
+bool saveScreenshot(QWidget* window, const QString& folder, const QString& name);
+
+}  // namespace lodestack::look

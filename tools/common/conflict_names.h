@@ -1,0 +1,21 @@
+#pragma once
+// Names for a file or folder whose name is taken: " - Copy", then " - Copy (2)",
+// " - Copy (3)" and so on, before the extension of a file.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace lodestack::tools {
+
+// copyNumber 0 is the name itself; 1 adds " - Copy"; n >= 2 adds " - Copy (n)".
+// With keepExtension the mark goes before the text after the last "." (a name
+// whose only "." leads it has no extension).
+std::string copyVariantName(std::string_view name, int copyNumber, bool keepExtension);
+
+using NameTaken = std::function<bool(const std::string& name)>;
+
+// The first variant of the name that is not taken.
+std::string firstFreeName(std::string_view name, bool keepExtension, const NameTaken& taken);
+
+}  // namespace lodestack::tools
