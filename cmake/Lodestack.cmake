@@ -6,8 +6,10 @@ option(LODESTACK_SANITIZE "Build with -fsanitize=address,undefined" OFF)
 if(LODESTACK_SANITIZE)
   # -O1 and line tables only: a lane that compiles everything again stays quick,
   # and the reports still name file and line.
+  # GCC's flow analysis under the sanitizers warns about the standard library's own
+  # std::function and std::regex internals; those warnings say nothing of our code.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -O1 -g1)
+                      -fno-omit-frame-pointer -O1 -g1 -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

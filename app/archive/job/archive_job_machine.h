@@ -11,19 +11,10 @@
 #include "app/archive/job/archive_job.h"
 #include "app/archive/job/pass_clock.h"
 #include "app/archive/job/source_holder.h"
+#include "app/core/jobs/traybot_actions.h"
 #include "app/core/jobs/traybot_conversation.h"
 
 namespace lodestack::corvath {
-
-// The actions of the job's traybot commands.
-namespace actions {
-inline constexpr std::string_view kUse = "--action use";
-inline constexpr std::string_view kLoad = "--action load --from IN1 --to CD1";
-inline constexpr std::string_view kUnload = "--action unload --from CD1 --to OK1";
-inline constexpr std::string_view kReject = "--action reject --from CD1 --to NG1";
-inline constexpr std::string_view kRelease = "--action release";
-inline constexpr std::string_view kInitial = "--action initial";
-}  // namespace actions
 
 class ArchiveJobMachine : private TraybotListener {
 public:

@@ -6,15 +6,11 @@
 #include <string_view>
 
 #include "app/core/dialogs/job_ui.h"
+#include "app/core/jobs/traybot_actions.h"
 
 namespace lodestack::corvath::restore_detail {
 
-inline constexpr std::string_view kUse = "--action use";
-inline constexpr std::string_view kLoad = "--action load --from IN1 --to CD1";
-inline constexpr std::string_view kUnload = "--action unload --from CD1 --to OK1";
-inline constexpr std::string_view kReject = "--action reject --from CD1 --to NG1";
-inline constexpr std::string_view kRelease = "--action release";
-inline constexpr std::string_view kInitial = "--action initial";
+using namespace actions;
 
 inline bool positive(DialogAnswer answer) {
     return answer == DialogAnswer::Ok || answer == DialogAnswer::Retry ||
