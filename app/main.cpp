@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 #include "app/archive/screen/archive_screen_setup.h"
 #include "app/catalogue/ui/query_form.h"
@@ -24,6 +25,7 @@
 #include "platform/fs/folders.h"
 #include "platform/icon/app_icon.h"
 #include "platform/secrets/secrets.h"
+#include "platform/version/program_info.h"
 
 namespace {
 
@@ -32,6 +34,14 @@ using namespace lodestack::corvath;
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lodestack::version::answerInfoRequest(
+            argc, argv, "corvath",
+            "Usage:\n"
+            "  corvath            open the operator's window (one per user)\n"
+            "  corvath --help | --version\n",
+            std::cout)) {
+        return 0;
+    }
     // Once per user: a second start would empty the temporary folder under a running job.
     const auto instance =
         lodestack::bus::decideStart({kMainCaption, "corvath"}, lodestack::bus::bringToFront);

@@ -18,13 +18,12 @@
 #include "console/restore_command.h"
 #include "platform/fs/folders.h"
 #include "platform/secrets/secrets.h"
+#include "platform/version/program_info.h"
 
 namespace {
 
 using namespace lodestack;
 using namespace lodestack::console;
-
-constexpr const char* kVersion = "1.0.0";
 
 template <class... Visitors>
 struct Overloaded : Visitors... {
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
     if (std::holds_alternative<VersionRequest>(command->action)) {
-        std::cout << "lodestack " << kVersion << "\n";
+        std::cout << version::versionLine("lodestack");
         return kExitDone;
     }
 

@@ -5,16 +5,34 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/version/program_info.h"
 #include "traybot/app/single_instance.h"
 #include "traybot/app/traybot_app.h"
 #include "traybot/units/registry.h"
 
 using namespace lodestack;
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage:\n"
+    "  traybot            start, or hand over to the running traybot\n"
+    "  traybot --show     bring the running traybot's window forward\n"
+    "  traybot COMMAND... hand a command to the running traybot\n"
+    "  traybot --help | --version\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before the hand-over: a running instance must not receive them.
+    if (version::answerInfoRequest(argc, argv, "traybot", kUsage, std::cout)) {
+        return 0;
+    }
     const std::vector<std::string> arguments(argv, argv + argc);
     auto decision = traybot::decideStart(arguments);
     if (decision.role == bus::StartRole::GiveUp) {

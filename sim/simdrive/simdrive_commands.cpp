@@ -232,6 +232,7 @@ void printUsage(std::ostream& stream) {
     for (const Command& command : commands()) {
         stream << "  simdrive " << command.usage << "\n";
     }
+    stream << "  simdrive --help | --version\n";
 }
 
 }  // namespace

@@ -340,6 +340,7 @@ void printUsage(std::ostream& out) {
     for (const Command& command : commands()) {
         out << "  simrobot " << command.usage << "\n";
     }
+    out << "  simrobot --help | --version\n";
 }
 
 }  // namespace

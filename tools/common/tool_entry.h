@@ -1,7 +1,8 @@
 #pragma once
 // The one way a console tool is entered: its command line is read by the tool's
 // option table, a reporter to the "--caller" window is made with the tool's
-// sender text, and the tool's run gets both and gives the exit code.
+// sender text, and the tool's run gets both and gives the exit code. A sole
+// --help or --version is answered first and nothing else runs.
 
 #include <functional>
 #include <span>

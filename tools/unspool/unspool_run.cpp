@@ -8,6 +8,7 @@
 #include "tools/common/tool_common.h"
 #include "tools/unspool/assembly/reassembler.h"
 #include "tools/unspool/copy/copy_list.h"
+#include "tools/unspool/copy/disc_sums.h"
 #include "tools/unspool/copy/file_copier.h"
 #include "tools/unspool/description/restore_description.h"
 #include "tools/unspool/disc/disc_check.h"
@@ -132,6 +133,7 @@ private:
         CopyCounters counters;
         const bool full = !list.records.empty() && !enoughSpace(list, root);
         if (!list.records.empty() && !full) {
+            m_sums = DiscSums::readFrom(*m_disc.fileSystem);
             counters = copyAndJoin(list, root);
         }
         finish(counters, full);
@@ -149,7 +151,7 @@ private:
             m_reports.error(error_word::kDirectory);
             return {};
         }
-        FileCopier copier(*m_disc.fileSystem, m_settings, m_reports);
+        FileCopier copier(*m_disc.fileSystem, m_settings, m_reports, m_sums);
         const CopyCounters counters = copier.copyAll(list, *m_drive);
         if (m_settings.combine) {
             Reassembler(m_settings, m_reports).reassembleAll(list);
@@ -162,6 +164,9 @@ private:
         m_reports.printEndLines(counters.copied,
                                 abandonedLine ? std::optional(counters.abandoned) : std::nullopt,
                                 counters.notCopied);
+        if (m_sums.carried()) {
+            m_reports.printVerified(counters.verified, m_sums.problem());
+        }
         if (full) {
             return m_reports.diskFull();
         }
@@ -177,6 +182,7 @@ private:
     std::unique_ptr<DiscDrive> m_drive;
     CheckedDisc m_disc;
     RestoreSettings m_settings;
+    DiscSums m_sums;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/icon/app_icon.h"
+#include "platform/version/version.h"
 
 namespace lodestack::traybot {
 
@@ -53,7 +54,10 @@ void TForm1::createLabels() {
     title->setFont(bold);
     title->hide();
     // The about text lies under the grid, as the form was laid out.
-    makeLabel(this, "Label2", "TRAYBOT " + QString(LODESTACK_VERSION), 40);
+    makeLabel(this, "Label2",
+              "TRAYBOT " + QString::fromUtf8(version::kVersion.data(),
+                                             static_cast<qsizetype>(version::kVersion.size())),
+              40);
     makeLabel(this, "Label3", "Lodestack autoloader tool", 60);
     makeLabel(this, "Label4", "All rights reserved", 80);
 }

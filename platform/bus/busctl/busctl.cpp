@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bus/bus.h"
+#include "platform/version/program_info.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ constexpr const char* kUsage =
     "                                  --oneline prints a message's strings on one line\n"
     "  close TITLE                     ask the window to close, print the result\n"
     "  restore TITLE                   ask the window to restore itself, print the result\n"
-    "  devicechange DEVICEID           tell every window that a disc arrived\n";
+    "  devicechange DEVICEID           tell every window that a disc arrived\n"
+    "  --help | --version\n";
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
@@ -273,6 +275,10 @@ int main(int argc, char** argv) {
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         std::cout << kUsage;
+        return kExitOk;
+    }
+    if (lodestack::version::infoRequest(argc, argv) == lodestack::version::InfoRequest::Version) {
+        std::cout << lodestack::version::versionLine("busctl");
         return kExitOk;
     }
     for (const auto& command : kCommands) {

@@ -2,6 +2,7 @@
 
 #include "discfs/core/tree_file_system.h"
 #include "discfs/disc_path.h"
+#include "tools/common/disc_checksums.h"
 
 namespace lodestack::unspool {
 namespace {
@@ -43,6 +44,8 @@ public:
             const int depth = top.depth;
             if (auto reason = discfs::unsafeNameReason(entry.name)) {
                 addProblem(path, folder.pathOf(entry.name), "the disc holds " + *reason);
+            } else if (entry.isFolder && depth == 1 && entry.name == tools::kChecksumFolder) {
+                continue;  // our checksum list, not archived data
             } else if (entry.isFolder) {
                 enter(stack, path, folderFor(folder, entry.name, depth), depth + 1);
             } else if (!(m_oldPlace && depth == 1)) {  // the index database

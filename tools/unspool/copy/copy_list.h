@@ -3,6 +3,7 @@
 // restored into. Segment files of split files are marked; an entry that cannot be
 // restored safely (a name that could lead outside the folder, a folder that cannot
 // be listed) stays in the list with its problem, so that it is reported, not lost.
+// The root folder ".lodestack" holds the disc's checksum list and is never listed.
 
 #include <cstdint>
 #include <optional>

@@ -108,16 +108,29 @@ bool FileCopier::stream(const COPYINFO& record, const Target& target) {
     if (!file) {
         return false;
     }
+    checksums::Sha256 hash;
     while (file->size() < record.size) {
         const std::uint64_t wanted =
             std::min<std::uint64_t>(kCopyChunk, record.size - file->size());
         const auto got = (*source)->read(file->size(), std::span(m_buffer).first(wanted));
-        if (!got || *got == 0 || !file->append(std::span(m_buffer).first(*got))) {
+        if (!got || *got == 0) {
             return false;
         }
+        const auto bytes = std::span<const std::byte>(m_buffer).first(*got);
+        if (!file->append(bytes)) {
+            return false;
+        }
+        hash.update(bytes);
         reportProgress(file->size());
     }
-    return static_cast<bool>(file->commit(target.name, target.replace));
+    // A file that differs from the list stays under its hidden name and is discarded.
+    const checksums::Sha256Digest* expected = m_sums.expectedFor(record.pathOnDisc);
+    if ((expected != nullptr && *expected != hash.finish()) ||
+        !file->commit(target.name, target.replace)) {
+        return false;
+    }
+    m_counters.verified += expected != nullptr ? 1 : 0;
+    return true;
 }
 
 void FileCopier::fail(const COPYINFO& record, const std::string& destination) {

@@ -2,13 +2,15 @@
 // Copies the listed files off the disc: each to its destination under the
 // conflict policy, segments of split files into the temporary folder, in 64 KiB
 // chunks whose reads give up on a stalled drive, with a report for every file
-// that fails and for every change of the whole percent.
+// that fails and for every change of the whole percent. Each file is hashed as it
+// is read; one whose digest differs from the disc's checksum list fails.
 
 #include <cstdint>
 #include <vector>
 
 #include "discfs/disc_file_system.h"
 #include "tools/unspool/copy/copy_list.h"
+#include "tools/unspool/copy/disc_sums.h"
 #include "tools/unspool/copy/restore_folder.h"
 #include "tools/unspool/description/restore_description.h"
 #include "tools/unspool/disc/disc_drive.h"
@@ -23,6 +25,7 @@ struct CopyCounters {
     Tally restored;   // files copied to their destination (segments not counted)
     Tally abandoned;  // skipped by the Abandoned policy or for a place that does not exist
     Tally notCopied;  // failed copies
+    std::int64_t verified = 0;  // files and segments whose digest matched the disc's list
 };
 
 // Truncated whole percent of done against total; an empty list is done at once.
@@ -31,8 +34,12 @@ int percentOf(std::uint64_t done, std::uint64_t total);
 class FileCopier {
 public:
     FileCopier(discfs::DiscFileSystem& disc, const RestoreSettings& settings,
-               UnspoolReports& reports)
-        : m_disc(disc), m_settings(settings), m_reports(reports), m_buffer(kCopyChunk) {}
+               UnspoolReports& reports, const DiscSums& sums)
+        : m_disc(disc),
+          m_settings(settings),
+          m_reports(reports),
+          m_sums(sums),
+          m_buffer(kCopyChunk) {}
 
     CopyCounters copyAll(const CopyList& list, DiscDrive& drive);
 
@@ -55,6 +62,7 @@ private:
     discfs::DiscFileSystem& m_disc;
     const RestoreSettings& m_settings;
     UnspoolReports& m_reports;
+    const DiscSums& m_sums;
     std::vector<std::byte> m_buffer;
     CopyCounters m_counters;
     std::uint64_t m_totalBytes = 0;

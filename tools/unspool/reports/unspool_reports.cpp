@@ -135,4 +135,12 @@ void UnspoolReports::printEndLines(const Tally& copied, const std::optional<Tall
     m_console.print(tallyLine("NoCopy Files", notCopied));
 }
 
+void UnspoolReports::printVerified(std::int64_t verified,
+                                   const std::optional<std::string>& listProblem) {
+    if (listProblem) {
+        m_console.print("Checksum list unusable: " + *listProblem + "\r\n");
+    }
+    m_console.print("Verified Files: " + std::to_string(verified) + "\r\n");
+}
+
 }  // namespace lodestack::unspool

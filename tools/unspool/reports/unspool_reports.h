@@ -90,6 +90,8 @@ public:
     void printTotals(const Tally& found);
     void printEndLines(const Tally& copied, const std::optional<Tally>& abandoned,
                        const Tally& notCopied);
+    // Only for a disc that carries a checksum list; with the reason it could not be used.
+    void printVerified(std::int64_t verified, const std::optional<std::string>& listProblem);
 
 private:
     void send(std::string_view item, std::optional<std::string> value = std::string());

@@ -45,43 +45,20 @@ protected:
 
     // Plans the job and returns its disc lists in order.
     std::vector<fsys::path> plan() {
-        const fsys::path planning = m_work / "planning";
-        fsys::create_directories(planning);
-        const std::vector<std::string> job{
-            std::string("DiscTitle = ") + kTitle,
-            std::string("Label = ") + kTitle,
-            "Disc = DVD",
-            "Speed = MAX",
-            "DiscSize = 200000",
-            "SplitFile = YES",
-            "FileLessNoSplit = 0",
-            "DiscSpaceLessNoSplit = 0",
-            "IndexFile = YES",
-            std::string("IndexFileName = ") + kTitle + ".db",
-            "AddIndexFile = YES",
-            "FileSystem = UDF",
-            "ArchivePath = " + text::escapeLineSafePath(m_sources.string())};
-        EXPECT_TRUE(text::writeUtf16LeLines(planning / "job.txt", job));
-        const int discs = runProgram("tallyman", {"--target", planning.string(), "--source",
-                                                  (planning / "job.txt").string()})
-                              .exitCode;
-        std::vector<fsys::path> lists;
-        for (int disc = 1; disc <= discs; ++disc) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%03d", disc);
-            lists.push_back(planning / (std::string(kTitle) + number + ".txt"));
-        }
-        return lists;
+        return planJob(
+            {std::string("DiscTitle = ") + kTitle, std::string("Label = ") + kTitle, "Disc = DVD",
+             "Speed = MAX", "DiscSize = 200000", "SplitFile = YES", "FileLessNoSplit = 0",
+             "DiscSpaceLessNoSplit = 0", "IndexFile = YES",
+             std::string("IndexFileName = ") + kTitle + ".db", "AddIndexFile = YES",
+             "FileSystem = UDF", "ArchivePath = " + text::escapeLineSafePath(m_sources.string())},
+            kTitle);
     }
 
     // Writes the disc of the list and takes it out of the drive as an image.
     void burn(const fsys::path& list, const fsys::path& image) {
+        ASSERT_NO_FATAL_FAILURE(writeDisc(list));
         auto drive = recorder::sim::VirtualDrive::open(kDrive);
         ASSERT_TRUE(drive);
-        ASSERT_TRUE(drive->insertBlank(5, std::nullopt));
-        const ProgramRun written =
-            runProgram("kilnwrite", {"--source", list.string(), "--target", deviceId()});
-        ASSERT_EQ(written.exitCode, 0) << written.console;
         ASSERT_TRUE(drive->takeDisc(image));
     }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/fs/folders.h"
@@ -218,6 +219,32 @@ std::vector<std::string> UnspoolTest::describe(const std::string& mode, const fs
                     text::escapeLineSafePath((temp.empty() ? m_temp : temp).string()));
     lines.push_back("RestoreOption = " + policy);
     return lines;
+}
+
+std::vector<fsys::path> UnspoolTest::planJob(const std::vector<std::string>& jobLines,
+                                             const std::string& discTitle) {
+    const fsys::path planning = m_work / "planning";
+    fsys::create_directories(planning);
+    EXPECT_TRUE(text::writeUtf16LeLines(planning / "job.txt", jobLines));
+    const int discs = runProgram("tallyman", {"--target", planning.string(), "--source",
+                                              (planning / "job.txt").string()})
+                          .exitCode;
+    std::vector<fsys::path> lists;
+    for (int disc = 1; disc <= discs; ++disc) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", disc);
+        lists.push_back(planning / (discTitle + number + ".txt"));
+    }
+    return lists;
+}
+
+void UnspoolTest::writeDisc(const fsys::path& discList) {
+    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    ASSERT_TRUE(drive);
+    ASSERT_TRUE(drive->insertBlank(5, std::nullopt));
+    const ProgramRun written =
+        runProgram("kilnwrite", {"--source", discList.string(), "--target", deviceId()});
+    ASSERT_EQ(written.exitCode, 0) << written.console;
 }
 
 RunResult UnspoolTest::run(const std::vector<std::string>& arguments) {

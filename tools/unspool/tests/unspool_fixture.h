@@ -86,6 +86,14 @@ public:
                                       const std::string& policy, bool combine = true,
                                       const std::filesystem::path& temp = {}) const;
 
+    // Plans a job of these job description lines with tallyman in the folder "planning";
+    // its disc lists in order.
+    std::vector<std::filesystem::path> planJob(const std::vector<std::string>& jobLines,
+                                               const std::string& discTitle);
+    // Writes the disc of the list with kilnwrite onto a blank disc in the virtual drive,
+    // where it stays.
+    void writeDisc(const std::filesystem::path& discList);
+
     RunResult run(const std::vector<std::string>& arguments);
     // The usual call: caller, description, drive; then the extra words.
     RunResult runOn(const std::vector<std::string>& description,
