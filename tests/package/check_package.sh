@@ -30,6 +30,13 @@ done
 grep -qx 'Icon=lodestack' "$root/usr/share/applications/lodestack.desktop" || fail "menu entry without icon"
 [[ -f $root/usr/share/icons/hicolor/scalable/apps/lodestack.svg ]] || fail "no scalable icon"
 
+# The unpacked programs run from their installed folder.
+version=$(dpkg-deb -f "$deb" Version)
+for program in tallyman kilnwrite unspool simdrive; do
+  answer=$("$programs/$program" --version) || fail "$program --version failed"
+  [[ $answer == "$program $version" ]] || fail "$program --version said: $answer"
+done
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libsqlite3-0 libburn4 libisofs6 qt6-qpa-plugins libqt6svg6; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
