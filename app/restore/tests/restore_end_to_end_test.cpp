@@ -355,9 +355,7 @@ protected:
         FAIL() << "the autoloader never became ready: " << test_support::readFile(status);
     }
     void TearDown() override {
-        if (const auto window = bus::findWindow("TRAYBOT:")) {
-            bus::send(*window, bus::copyData({"--close"}));
-        }
+        test_support::closeRunningTraybot();
         (void)runProgram("simrobot", {"stop", "unit"});
     }
 };
