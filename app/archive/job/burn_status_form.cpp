@@ -25,7 +25,7 @@ constexpr const char* kCaptionKey = "Archive.frmBurnStatus";
 // The job's dialogs. With a disc serial, the text is the one of serialTextKey, a
 // line break and the serial.
 struct BurnPrompt {
-    PromptSpec spec;
+    PromptSpec dialog;
     std::string_view serialTextKey;
 };
 
@@ -63,7 +63,7 @@ constexpr std::array<BurnPrompt, 6> kBurnPrompts{{
 
 const BurnPrompt* findPrompt(std::string_view name) {
     for (const auto& prompt : kBurnPrompts) {
-        if (prompt.spec.name == name) {
+        if (prompt.dialog.name == name) {
             return &prompt;
         }
     }
@@ -191,7 +191,7 @@ DialogAnswer TfrmBurnStatus::ask(std::string_view dialogName,
         WriteLog("No dialog named %.*s", int(dialogName.size()), dialogName.data());
         return DialogAnswer::Cancel;
     }
-    PromptDialog dialog(prompt->spec, m_context.language, this);
+    PromptDialog dialog(prompt->dialog, m_context.language, this);
     std::unique_ptr<SerialText> serialText;
     if (!textArguments.empty() && !prompt->serialTextKey.empty()) {
         serialText = std::make_unique<SerialText>(
@@ -212,7 +212,7 @@ void TfrmBurnStatus::closeDialog(std::string_view dialogName, DialogAnswer answe
     if (open == m_openPrompts.end() || !prompt) {
         return;
     }
-    for (const auto& button : prompt->spec.buttons) {
+    for (const auto& button : prompt->dialog.buttons) {
         if (!button.name.empty() && button.answer == answer) {
             if (auto* widget = open->second->button(button.name)) {
                 widget->click();

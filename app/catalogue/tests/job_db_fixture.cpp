@@ -60,12 +60,13 @@ private:
 };
 
 void insertJob(Db& db, const JobRow& job, bool withResult) {
-    const std::string columns =
-        "JobID, JobName, Comments, DeviceName, DiscType, Copies, Discs, DataQty, DataSize, "
-        "CreateTime";
-    const std::string sql =
-        withResult ? "INSERT INTO JobInfo(" + columns + ", Result) VALUES (?,?,?,?,?,?,?,?,?,?,?)"
-                   : "INSERT INTO JobInfo(" + columns + ") VALUES (?,?,?,?,?,?,?,?,?,?)";
+    constexpr const char* kWithResult =
+        "INSERT INTO JobInfo(JobID, JobName, Comments, DeviceName, DiscType, Copies, Discs, "
+        "DataQty, DataSize, CreateTime, Result) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+    constexpr const char* kWithoutResult =
+        "INSERT INTO JobInfo(JobID, JobName, Comments, DeviceName, DiscType, Copies, Discs, "
+        "DataQty, DataSize, CreateTime) VALUES (?,?,?,?,?,?,?,?,?,?)";
+    const std::string sql = withResult ? kWithResult : kWithoutResult;
     const std::string device = "sim:dvd1 Virtual drive";
     if (withResult) {
         db.run(sql, job.jobId, job.jobName, job.comments, device, job.discType, job.copies,

@@ -343,9 +343,9 @@ PromptDialog& TfrmRestore::prompt(std::string_view name) {
     if (found != m_prompts.end()) {
         return *found->second;
     }
-    const auto spec = std::find_if(kRestorePrompts.begin(), kRestorePrompts.end(),
+    const auto prompt = std::find_if(kRestorePrompts.begin(), kRestorePrompts.end(),
                                    [&](const PromptSpec& entry) { return entry.name == name; });
-    auto* dialog = new PromptDialog(*spec, m_context.language, this);
+    auto* dialog = new PromptDialog(*prompt, m_context.language, this);
     m_prompts.emplace(std::string(name), dialog);
     return *dialog;
 }
@@ -363,10 +363,10 @@ void TfrmRestore::acceptOpenPrompt() {
     if (m_openPrompt == nullptr) {
         return;
     }
-    const auto spec = std::find_if(
+    const auto prompt = std::find_if(
         kRestorePrompts.begin(), kRestorePrompts.end(),
         [&](const PromptSpec& entry) { return qs(entry.name) == m_openPrompt->objectName(); });
-    if (auto* positive = m_openPrompt->button(spec->buttons[0].name)) {
+    if (auto* positive = m_openPrompt->button(prompt->buttons[0].name)) {
         positive->click();
     }
 }
