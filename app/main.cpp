@@ -81,6 +81,14 @@ int main(int argc, char** argv) {
     // Starts traybot and the device watch; the archive and restore screens use both.
     DeviceSelection devices({programFolder, lodestack::fs::dataFolder(), language, tools, &mainForm},
                             lodestack::drives::makeDriveOps(), lodestack::drives::makeDriveOps());
+    // The catalogue's "Check a disc" reads the disc in the drive chosen as for a restore.
+    queryScreen->enableDiscCheck({&tools, [&devices]() -> std::optional<std::string> {
+                                      const auto chosen = devices.window().selectDevice();
+                                      if (!chosen || !*chosen) {
+                                          return std::nullopt;
+                                      }
+                                      return (*chosen)->drive;
+                                  }});
     JobNotifier jobNotifier(settingsModel, language, mailRunner, hasInternetConnection);
     // Attaches itself to the device watch first: the archive screen comes before the restore's.
     ArchiveScreenSetup archive(

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <atomic>
+#include <optional>
 #include <set>
 
 #include "app/archive/job/archive_job.h"
@@ -10,6 +11,8 @@
 #include "app/archive/screen/size_display.h"
 #include "app/archive/screen/source_counter.h"
 #include "app/core/log/log_writer.h"
+#include "console/image_device.h"
+#include "console/image_discs.h"
 
 namespace lodestack::console {
 
@@ -45,6 +48,10 @@ Result<ArchiveJobRequest> buildRequest(const ArchiveArguments& arguments,
     if (!device) {
         return device.error();
     }
+    if (isImageDevice((*device)->drive) && !isImageFolder((*device)->drive)) {
+        return usage("--device: " + arguments.device +
+                     ": an archive writes a folder of images (images:FOLDER)");
+    }
     auto sources = fullSourcePaths(arguments.sources);
     if (!sources) {
         return sources.error();
@@ -56,19 +63,11 @@ Result<ArchiveJobRequest> buildRequest(const ArchiveArguments& arguments,
     request.device = *device;
     request.deviceLabel = displayText(**device);
     request.discType = arguments.discType.value_or(settings.discType);
-    const auto typeIndex = static_cast<std::size_t>(request.discType);
-    request.speed = settings.burn.speed[typeIndex];
-    request.discSizeMb = settings.burn.spaceMb[typeIndex];
-    request.splitFunction = settings.burn.splitFunction;
-    request.fileLessMb = settings.burn.fileLess;
-    request.discSpaceMb = settings.burn.discSpace;
+    fillFromSettings(request, settings, context.dataFolder);
     request.copies = arguments.copies;
     request.verify = arguments.verify;
     request.writeIndex = arguments.writeIndex;
     request.noteLines = arguments.noteLines;
-    request.temporaryFolder = context.settings.temporaryFolder();
-    request.databaseFolder = settings.system.databasePath;
-    request.logFolder = context.dataFolder / "Log";
     return request;
 }
 
@@ -162,8 +161,9 @@ int runArchive(const ArchiveArguments& arguments, ConsoleContext& context) {
     JobSession& s = **session;
     AutoloaderCommands commands;
     SettingsFileSerials serials(context.settings);
-    ArchiveJob job(ArchiveJobPorts{s.ui(), s.ui(), context.launcher, s.clock(), context.drives,
-                                   serials, commands,
+    ImageAwareDriveOps drives(context.drives);
+    ArchiveJob job(ArchiveJobPorts{s.ui(), s.ui(), context.launcher, s.clock(), drives, serials,
+                                   commands,
                                    [&context](std::string_view key) { return context.text(key); },
                                    [&s](const ArchiveOutcome&) { s.finish(); }});
     static constexpr std::array kReporters{Tool::Tallyman, Tool::Kilnwrite};
@@ -182,6 +182,15 @@ int runArchive(const ArchiveArguments& arguments, ConsoleContext& context) {
         }
     });
     s.ui().setEndButton([&job] { job.endButtonClicked(); });
+    std::optional<ImageWriter> images;
+    if (isImageFolder(request->device->drive)) {
+        const int retries = context.common.onError == OnError::Retry ? kRetriesPerDisc : 0;
+        images.emplace(imageDevicePath(request->device->drive), retries);
+        job.setWriterTarget([&images](const std::string& discTitle, int copy) {
+            return images->target(discTitle, copy);
+        });
+        s.ui().setDiscFeeder([] { return true; });  // every copy goes to a fresh file
+    }
     const auto before = keptDatabases(request->databaseFolder, request->jobName);
     s.setHardStop([&] { recordEndedAtOnce(*request, before); });
     const JobWindow window{s.window().title(), s.window().handle()};

@@ -9,12 +9,6 @@
 
 namespace lodestack::console {
 
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 std::filesystem::path databaseFolder(const ConsoleContext& context) {
     return context.settings.load().system.databasePath;
 }
@@ -23,6 +17,12 @@ catalogue::JobList listJobs(const ConsoleContext& context, const std::string& ma
     catalogue::JobList jobs;
     jobs.list(databaseFolder(context), catalogue::WildcardMask(mask.empty() ? "*" : mask));
     return jobs;
+}
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
 std::string resultText(const ConsoleContext& context, const std::string& result) {

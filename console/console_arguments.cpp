@@ -154,6 +154,23 @@ OptionTable restoreOptions(RestoreArguments& r, bool& oldPlace, bool& to) {
     };
 }
 
+OptionTable checkOptions(CheckArguments& c) {
+    return {
+        {"--device",
+         {true,
+          [&c](const std::string& v) -> Result<void> {
+              c.device = v;
+              return {};
+          }}},
+        {"--job",
+         {true,
+          [&c](const std::string& v) -> Result<void> {
+              c.job = v;
+              return {};
+          }}},
+    };
+}
+
 // Walks the arguments after the subcommand: the common options and the table's go
 // anywhere, "--" ends the options, everything else is positional.
 Result<std::vector<std::string>> parseOptions(const std::vector<std::string>& arguments,
@@ -271,6 +288,20 @@ Result<ConsoleAction> parseAction(const std::string& command,
         }
         return finishRestore(std::move(restore), oldPlace, to, *rest);
     }
+    if (command == "check") {
+        CheckArguments check;
+        auto rest = parseOptions(arguments, 1, checkOptions(check), common);
+        if (!rest) {
+            return rest.error();
+        }
+        if (!rest->empty()) {
+            return usageError("check: unexpected argument: " + rest->front());
+        }
+        if (check.device.empty()) {
+            return usageError("check: --device is missing");
+        }
+        return ConsoleAction{std::move(check)};
+    }
     struct Single {
         bool required;
         std::string what;
@@ -330,6 +361,7 @@ std::string usageText() {
            "                    SOURCE...\n"
            "  lodestack restore --device DEV (--old-place | --to FOLDER [--per-disc-folder])\n"
            "                    [--on-conflict overwrite|rename|skip]\n"
+           "  lodestack check --device DEV [--job JOB]\n"
            "  lodestack devices\n"
            "  lodestack jobs [MASK]\n"
            "  lodestack search PATTERN\n"

@@ -39,6 +39,12 @@ struct RestoreArguments {
     std::optional<corvath::FileSetting> onConflict;  // the settings' when not given
 };
 
+// Proves every file of the disc in a drive against its checksums (and the job's, with --job).
+struct CheckArguments {
+    std::string device;
+    std::optional<std::string> job;  // a job ID of the database folder
+};
+
 struct DevicesArguments {};
 struct JobsArguments {
     std::string mask;  // empty: every job
@@ -53,8 +59,8 @@ struct HelpRequest {};
 struct VersionRequest {};
 
 using ConsoleAction =
-    std::variant<ArchiveArguments, RestoreArguments, DevicesArguments, JobsArguments,
-                 SearchArguments, ReportArguments, HelpRequest, VersionRequest>;
+    std::variant<ArchiveArguments, RestoreArguments, CheckArguments, DevicesArguments,
+                 JobsArguments, SearchArguments, ReportArguments, HelpRequest, VersionRequest>;
 
 struct ConsoleCommand {
     CommonOptions common;

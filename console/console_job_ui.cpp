@@ -30,7 +30,7 @@ DialogAnswer ConsoleJobUi::ask(std::string_view dialogName,
     }
     const std::string text = promptText(*policy, textArguments);
     if (policy->action == PromptAction::WaitForDisc && !m_ending) {
-        return waitForDisc(*policy, text);
+        return m_feeder ? feedDisc(*policy, text) : waitForDisc(*policy, text);
     }
     const DialogAnswer answer = m_decider.decide(*policy);
     m_output.prompt(std::string(dialogName), text, std::string(answerWord(answer)));
@@ -46,6 +46,12 @@ DialogAnswer ConsoleJobUi::waitForDisc(const PromptPolicy& policy, const std::st
     m_open = nullptr;
     m_output.prompt(open.dialog, text, std::string(answerWord(open.answer)));
     return open.answer;
+}
+
+DialogAnswer ConsoleJobUi::feedDisc(const PromptPolicy& policy, const std::string& text) {
+    const DialogAnswer answer = m_feeder() ? policy.positive : policy.negative;
+    m_output.prompt(std::string(policy.dialog), text, std::string(answerWord(answer)));
+    return answer;
 }
 
 void ConsoleJobUi::endPrompt(DialogAnswer answer) {

@@ -28,6 +28,9 @@ public:
 
     // What Ctrl-C presses while no disc prompt is open: the driver's end button.
     void setEndButton(std::function<void()> endButton) { m_endButton = std::move(endButton); }
+    // A device that feeds its own discs (image files): a disc prompt is answered at
+    // once, positively when the feeder put a disc in, negatively when it has none.
+    void setDiscFeeder(std::function<bool()> feeder) { m_feeder = std::move(feeder); }
     // Ctrl-C: an open disc prompt is answered negatively, otherwise the end button
     // is pressed (when enabled); every later disc prompt is answered negatively.
     void interrupt();
@@ -64,12 +67,14 @@ private:
     std::string promptText(const PromptPolicy& policy,
                            const std::vector<std::string>& arguments) const;
     corvath::DialogAnswer waitForDisc(const PromptPolicy& policy, const std::string& text);
+    corvath::DialogAnswer feedDisc(const PromptPolicy& policy, const std::string& text);
     void endPrompt(corvath::DialogAnswer answer);
 
     ConsoleOutput& m_output;
     TextLookup m_text;
     PromptDecider m_decider;
     std::function<void()> m_endButton;
+    std::function<bool()> m_feeder;
     OpenPrompt* m_open = nullptr;
     bool m_ending = false;  // Ctrl-C was pressed: disc prompts end at once
     bool m_endEnabled = true;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/devices/device_scan.h"
+#include "console/image_device.h"
 #include "platform/ini/ini.h"
 
 namespace lodestack::console {
@@ -85,6 +86,9 @@ Result<corvath::DeviceRecord> findAutoloader(const std::string& device, const st
 Result<corvath::DeviceRecord> findDevice(const std::string& device, const DeviceLookup& lookup) {
     if (device.starts_with(kAutoloaderPrefix)) {
         return findAutoloader(device, device.substr(kAutoloaderPrefix.size()), lookup);
+    }
+    if (isImageDevice(device)) {
+        return findImageDevice(device);
     }
     return findDrive(device, lookup.drives);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The device a console job runs on: a drive id (/dev/sr0, sim:NAME) the system
-// knows as an optical drive, or autoloader:ROBOT-ID as traybot publishes it in
-// its status folder. traybot is started when none runs, as corvath does; an
-// autoloader not (yet) published is waited for up to autoloaderWait.
+// knows as an optical drive, autoloader:ROBOT-ID as traybot publishes it in its
+// status folder, or image files (images:FOLDER, image:FILE). traybot is started
+// when none runs, as corvath does; an autoloader not (yet) published is waited for
+// up to autoloaderWait.
 
 #include <chrono>
 #include <filesystem>

@@ -13,6 +13,7 @@
 #include "app/core/tools/process_tool_launcher.h"
 #include "console/archive_command.h"
 #include "console/catalogue_commands.h"
+#include "console/check_command.h"
 #include "console/console_arguments.h"
 #include "console/devices_command.h"
 #include "console/restore_command.h"
@@ -35,6 +36,7 @@ int runCommand(const ConsoleCommand& command, ConsoleContext& context) {
         Overloaded{
             [&](const ArchiveArguments& archive) { return runArchive(archive, context); },
             [&](const RestoreArguments& restore) { return runRestore(restore, context); },
+            [&](const CheckArguments& check) { return runCheck(check, context); },
             [&](const DevicesArguments&) { return runDevices(context); },
             [&](const JobsArguments& jobs) { return runJobs(jobs, context); },
             [&](const SearchArguments& search) { return runSearch(search, context); },

@@ -1,10 +1,14 @@
 #include "console/restore_command.h"
 
+#include <unistd.h>
+
 #include <QJsonObject>
 
 #include "app/core/log/log_writer.h"
 #include "app/restore/job/restore_job.h"
 #include "app/restore/job/restore_report.h"
+#include "console/image_device.h"
+#include "console/image_discs.h"
 #include "discfs/disc_file_system.h"
 
 namespace lodestack::console {
@@ -93,12 +97,32 @@ int reportOutcome(const RestoreJob& job, const ConsoleContext& context) {
     return status;
 }
 
+// The images of an image device, fed one per disc prompt; none for a drive.
+Result<std::unique_ptr<ImageFeed>> imageFeed(const Result<DeviceRecord>& device,
+                                             const ConsoleContext& context) {
+    if (!device || !isImageDevice((*device)->drive)) {
+        return std::unique_ptr<ImageFeed>();
+    }
+    const std::string& drive = (*device)->drive;
+    const auto link =
+        context.settings.temporaryFolder() / ("image-drive-" + std::to_string(::getpid()) + ".img");
+    auto feed = ImageFeed::open(imageDevicePath(drive), isImageFolder(drive), link);
+    if (!feed) {
+        return makeError("--device: " + feed.error().message, kExitUsage);
+    }
+    return feed;
+}
+
 }  // namespace
 
 int runRestore(const RestoreArguments& arguments, ConsoleContext& context) {
     auto device = findDevice(arguments.device, context.deviceLookup());
     auto options = jobOptions(arguments, context);
-    const Error* failure = !device ? &device.error() : !options ? &options.error() : nullptr;
+    auto images = imageFeed(device, context);
+    const Error* failure = !device    ? &device.error()
+                           : !options ? &options.error()
+                           : !images  ? &images.error()
+                                      : nullptr;
     if (failure) {
         context.output.error("restore: " + failure->message);
         return failure->code == kExitUsage ? kExitUsage : kExitFailed;
@@ -112,12 +136,17 @@ int runRestore(const RestoreArguments& arguments, ConsoleContext& context) {
     ConsoleRestoreHost host(s);
     PrintedDiscList discList(context.output);
     InlineRetryRunner retry(discfs::openDisc);
-    RestoreJob job({s.ui(), context.launcher, s.clock(), context.drives, host, discList, retry,
+    ImageAwareDriveOps drives(context.drives);
+    RestoreJob job({s.ui(), context.launcher, s.clock(), drives, host, discList, retry,
                     [&context](std::string_view key) { return context.text(key); },
                     [](const std::string& line) { WriteLog("%s", line.c_str()); }});
     s.window().setCopyDataReceiver(
         [&job](const bus::Message& message) { return job.receive(message); });
     s.ui().setEndButton([&job] { job.requestAbort(); });
+    if (ImageFeed* feed = images->get()) {
+        job.setDiscSource([feed] { return feed->current(); });
+        s.ui().setDiscFeeder([feed] { return feed->insertNext(); });
+    }
     bool started = false;
     s.run([&] {
         started = job.start(*options, **device);

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "discfs/device/device_opener.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::discfs {
 namespace {
@@ -15,9 +15,9 @@ Result<DiscPath> parseDiscPath(std::string_view text) {
     // The device id holds at least one character: "/" of a device path, or a name
     // character after "sim:".
     const std::size_t searchFrom =
-        text.starts_with(kSimDevicePrefix) ? kSimDevicePrefix.size() + 1 : 1;
+        text.starts_with(simdev::kDeviceIdPrefix) ? simdev::kDeviceIdPrefix.size() + 1 : 1;
     const std::size_t separator = text.find(kSeparator, searchFrom);
-    const bool knownDevice = text.starts_with(kSimDevicePrefix) || text.starts_with("/");
+    const bool knownDevice = text.starts_with(simdev::kDeviceIdPrefix) || text.starts_with("/");
     if (!knownDevice || separator == std::string_view::npos) {
         return makeError("not a path on a disc: " + std::string(text), EINVAL);
     }

@@ -106,6 +106,8 @@ public:
 
     virtual const std::string& deviceId() const = 0;
     const CallStatus& lastStatus() const { return m_lastStatus; }
+    // An image file stands in for a blank disc of whatever class a job asks for.
+    virtual bool writesImageFile() const { return false; }
 
     virtual Result<DeviceInfo> identify() = 0;
     // The disc type number, or -1 when the drive gives no answer.
@@ -141,8 +143,14 @@ private:
     CallStatus m_lastStatus;
 };
 
+// "stdio:<absolute path>": libburn's pseudo-drive writing an image file.
+inline constexpr std::string_view kImageFilePrefix = "stdio:";
+
 // Whether a device id names a recorder at all: "sim:<name>" of an existing
-// virtual drive, or a SCSI CD-ROM block device such as /dev/sr0.
+// virtual drive, a SCSI CD-ROM block device such as /dev/sr0, or an image file
+// ("stdio:<absolute path>") in an existing folder that is a regular file or not
+// there yet; anything else behind "stdio:" (a folder, a device) is refused, as
+// libburn would write to it raw.
 bool isRecorderDevice(std::string_view deviceId);
 
 // The recording layer of one run: it keeps the run's log and opens recorders.

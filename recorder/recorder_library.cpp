@@ -1,10 +1,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "platform/virtual/virtual_drive.h"
+#include "recorder/mmc/image_file_recorder.h"
 #include "recorder/mmc/mmc_recorder.h"
 #include "recorder/recorder.h"
 #include "recorder/sim/sim_recorder.h"
-#include "recorder/sim/virtual_drive.h"
 
 namespace lodestack::recorder {
 
@@ -18,11 +19,26 @@ bool isScsiCdrom(std::string_view path) {
            major(info.st_rdev) == kScsiCdromMajor;
 }
 
+bool isImageFileTarget(std::string_view deviceId) {
+    const std::filesystem::path file(deviceId.substr(kImageFilePrefix.size()));
+    if (!file.is_absolute() || !file.has_filename()) {
+        return false;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    const bool absentOrFile = status.type() == std::filesystem::file_type::not_found ||
+                              status.type() == std::filesystem::file_type::regular;
+    return absentOrFile && std::filesystem::is_directory(file.parent_path(), ec);
+}
+
 }  // namespace
 
 bool isRecorderDevice(std::string_view deviceId) {
-    if (sim::driveNameOf(deviceId)) {
-        return sim::VirtualDrive::openDevice(deviceId).ok();
+    if (simdev::driveNameOf(deviceId)) {
+        return simdev::VirtualDrive::openDevice(deviceId).ok();
+    }
+    if (deviceId.starts_with(kImageFilePrefix)) {
+        return isImageFileTarget(deviceId);
     }
     return isScsiCdrom(deviceId);
 }
@@ -51,7 +67,7 @@ void RecorderLibrary::shutdown() {
 
 Result<std::unique_ptr<Recorder>> RecorderLibrary::open(std::string_view deviceId,
                                                         ProgressCallback progress) {
-    if (sim::driveNameOf(deviceId)) {
+    if (simdev::driveNameOf(deviceId)) {
         return sim::openSimRecorder(deviceId, std::move(progress), m_log);
     }
     if (!m_mmcStarted) {
@@ -59,6 +75,9 @@ Result<std::unique_ptr<Recorder>> RecorderLibrary::open(std::string_view deviceI
             return started.error();
         }
         m_mmcStarted = true;
+    }
+    if (deviceId.starts_with(kImageFilePrefix)) {
+        return mmc::openImageFileRecorder(deviceId, std::move(progress), m_log);
     }
     return mmc::openMmcRecorder(deviceId, std::move(progress), m_log);
 }

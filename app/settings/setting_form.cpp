@@ -21,6 +21,7 @@
 #include "app/core/log/log_writer.h"
 #include "app/settings/mail_runner.h"
 #include "app/settings/number_edit.h"
+#include "app/settings/setting_prompts.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/test_result_texts.h"
 
@@ -30,23 +31,6 @@ namespace {
 
 constexpr int kTestDelayMs = 1000;  // tmrCheckTest: one tick after a second
 constexpr std::string_view kPrefix = "Setting";
-
-constexpr PromptSpec kErrSelTempPath{
-    "TfrmErrSelTempPath", "Error", "Setting.stESTPComment", {{{"btnOK", "OK", DialogAnswer::Ok}}}};
-constexpr PromptSpec kErrSelDbPath{
-    "TfrmErrSelDBPath", "Error", "Setting.stESDBPComment", {{{"btnOK", "OK", DialogAnswer::Ok}}}};
-constexpr PromptSpec kTestEMailWait{"TfrmTestEMailWait",
-                                    "Setting.frmTestEMail",
-                                    "Setting.stTEWComment",
-                                    {{{"btnTEWCancel", "Cancel", DialogAnswer::Cancel}}}};
-constexpr PromptSpec kTestEMailFail{"TfrmTestEMailFail",
-                                    "Setting.frmTestEMail",
-                                    "Setting.stTEFComment",
-                                    {{{"btnTEFOK", "OK", DialogAnswer::Ok}}}};
-constexpr PromptSpec kTestEMailOk{"TfrmTestEMailOK",
-                                  "Setting.frmTestEMail",
-                                  "Setting.stTEOComment",
-                                  {{{"btnTEOOK", "OK", DialogAnswer::Ok}}}};
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -77,8 +61,8 @@ auto editable(const Settings& s) {
     const auto& o = s.other;
     return std::tie(y.autoCheckUpdate, y.finishEMailNotify, y.email, y.smtpHost, y.port, y.username,
                     y.password, y.smtpCaFile, y.tempPath, y.databasePath, b.splitFunction,
-                    b.fileLess, b.discSpace, b.spaceMb, b.speed, o.encode, o.prefix, o.suffix,
-                    o.serialNumder, o.startValue);
+                    b.fileLess, b.discSpace, b.checksums, b.spaceMb, b.speed, o.encode, o.prefix,
+                    o.suffix, o.serialNumder, o.startValue);
 }
 
 }  // namespace
@@ -174,6 +158,7 @@ void TfrmSetting::showCurrentSettings() {
     m_splitFunc->setChecked(s.burn.splitFunction);
     m_fileLess->setNumber(s.burn.fileLess);
     m_discSpace->setNumber(s.burn.discSpace);
+    m_checksums->setChecked(s.burn.checksums);
     for (std::size_t i = 0; i < m_space.size(); ++i) {
         m_space[i]->setNumber(s.burn.spaceMb[i]);
         m_speed[i]->setCurrentText(qs(s.burn.speed[i]));
@@ -204,6 +189,7 @@ Settings TfrmSetting::editedSettings() const {
     s.burn.splitFunction = m_splitFunc->isChecked();
     s.burn.fileLess = m_fileLess->number().value_or(s.burn.fileLess);
     s.burn.discSpace = m_discSpace->number().value_or(s.burn.discSpace);
+    s.burn.checksums = m_checksums->isChecked();
     for (std::size_t i = 0; i < m_space.size(); ++i) {
         s.burn.spaceMb[i] = m_space[i]->number().value_or(s.burn.spaceMb[i]);
         s.burn.speed[i] = str(m_speed[i]->currentText());

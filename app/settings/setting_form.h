@@ -103,6 +103,7 @@ private:
     QLineEdit* m_tempPath = nullptr;
     QLineEdit* m_dbPath = nullptr;
     QCheckBox* m_splitFunc = nullptr;
+    QCheckBox* m_checksums = nullptr;
     NumberEdit* m_fileLess = nullptr;
     NumberEdit* m_discSpace = nullptr;
     std::array<NumberEdit*, 5> m_space{};  // by DiscType

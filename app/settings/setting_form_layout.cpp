@@ -195,6 +195,12 @@ void TfrmSetting::buildBurnTab(QWidget* page) {
     split->addWidget(label(splitGroup, "stSFComment"), 3, 0, 1, 2);
     m_splitFields = {fileHead, m_fileLess, spaceHead, m_discSpace};
 
+    auto* checksumGroup = group(page, "gbChecksums");
+    auto* checksums = new QVBoxLayout(checksumGroup);
+    m_checksums = checkBox(checksumGroup, "cbChecksums");
+    checksums->addWidget(m_checksums);
+    checksums->addWidget(label(checksumGroup, "stChecksumsComment"));
+
     auto* discGroup = group(page, "gbDiscSetting");
     auto* discs = new QGridLayout(discGroup);
     for (const auto& info : kDiscTypes) {
@@ -218,6 +224,7 @@ void TfrmSetting::buildBurnTab(QWidget* page) {
         discs->addWidget(m_speed[index], row, 5);
     }
     layout->addWidget(splitGroup);
+    layout->addWidget(checksumGroup);
     layout->addWidget(discGroup);
     layout->addStretch();
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times kilnwrite writing a data set to a virtual drive against `cat` of the same files
 into one file (the same bytes read and written; `cat` to /dev/null is shown beside it),
-and its verification (the time a Verify run adds) against reading the written disc.img
-with `cat`, in the same invocation and on a warm cache.
+and its verification (from its "Start verifying" console line to the end of the run)
+against reading the written disc.img with `cat`, in the same invocation and on a warm cache.
 Data sets: "large" (a few big files) and "mixed" (many small files and some medium).
 
 Usage: write_bench.py [--bin build/bin] [--large-mib 512] [--large-files 2]
@@ -14,6 +14,7 @@ import os
 import statistics
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from datasets import (add_arguments, drive_workspace, files_under, record,  # noqa: E402
@@ -36,11 +37,36 @@ def write_disc_list(path, folder, verify):
         out.write(b"\xff\xfe" + "".join(l + "\r\n" for l in lines).encode("utf-16-le"))
 
 
+VERIFY_START = b"Start verifying"
+
+
+def timed_kilnwrite(command, env):
+    """Wall seconds of the run, and of its verification alone: from the console line that
+    starts it to the end of the run (None without one)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    verify_started, seen = None, b""
+    while True:
+        chunk = process.stdout.read1(65536)
+        if not chunk:
+            break
+        if verify_started is None:
+            seen = (seen + chunk)[-4096:]
+            if VERIFY_START in seen:
+                verify_started = time.perf_counter()
+    if process.wait() != 0:
+        sys.exit("kilnwrite failed: %d" % process.returncode)
+    end = time.perf_counter()
+    return end - start, (end - verify_started) if verify_started else None
+
+
 def kilnwrite_run(bins, env, disc_list):
+    """Seconds of the whole run and of its verification, and the written image."""
     simdrive = os.path.join(bins, "simdrive")
     subprocess.run([simdrive, "insert", "bench", "--blank", "18"], check=True, env=env)
-    seconds = timed([os.path.join(bins, "kilnwrite"), "--source", disc_list,
-                     "--target", "sim:bench"], env)
+    seconds = timed_kilnwrite([os.path.join(bins, "kilnwrite"), "--source", disc_list,
+                               "--target", "sim:bench"], env)
     image = os.path.join(env["LODESTACK_HOME"], "Drives", "bench", "disc.img")
     status = subprocess.run([simdrive, "status", "bench"], check=True, env=env,
                             capture_output=True, text=True).stdout
@@ -66,11 +92,13 @@ def bench_set(name, folder, bins, env, work, runs):
     for _ in range(runs):
         cat_times.append(time_cat_into(paths, os.path.join(work, "cat-target.img")))
         null_times.append(time_cat(paths))
-        seconds, image = kilnwrite_run(bins, env, plain)
+        (seconds, _), image = kilnwrite_run(bins, env, plain)
         write_times.append(seconds)
         take_disc(bins, env, work)
-        with_verify, image = kilnwrite_run(bins, env, checked)
-        verify_times.append(max(with_verify - seconds, 1e-6))
+        (_, verify_seconds), image = kilnwrite_run(bins, env, checked)
+        if verify_seconds is None:
+            sys.exit("kilnwrite did not verify the disc")
+        verify_times.append(verify_seconds)
         read_times.append(time_cat([image]))
         take_disc(bins, env, work)
     cat_s, write_s = statistics.median(cat_times), statistics.median(write_times)

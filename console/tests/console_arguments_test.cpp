@@ -53,6 +53,19 @@ TEST(ConsoleArguments, ListingCommandsTakeTheirArgument) {
     EXPECT_TRUE(std::holds_alternative<DevicesArguments>(parseCommandLine({"devices"})->action));
 }
 
+TEST(ConsoleArguments, CheckTakesADriveAndOptionallyAJob) {
+    const auto plain = parseCommandLine({"check", "--device", "/dev/sr0"});
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(std::get<CheckArguments>(plain->action).device, "/dev/sr0");
+    EXPECT_FALSE(std::get<CheckArguments>(plain->action).job);
+    const auto withJob =
+        parseCommandLine({"check", "--job", "20240131235959-Tax", "--device=sim:dvd1", "--json"});
+    ASSERT_TRUE(withJob) << withJob.error().message;
+    EXPECT_EQ(std::get<CheckArguments>(withJob->action).job, "20240131235959-Tax");
+    EXPECT_EQ(std::get<CheckArguments>(withJob->action).device, "sim:dvd1");
+    EXPECT_TRUE(withJob->common.json);
+}
+
 struct BadUsage {
     Args arguments;
     std::string named;  // the message must name this
@@ -87,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{{"restore", "--device", "d"}, "--old-place"},
         BadUsage{{"restore", "--device", "d", "--old-place", "--to", "x"}, "--to"},
         BadUsage{{"restore", "--to", "x"}, "--device"},
+        BadUsage{{"check", "--job", "J"}, "--device"},
+        BadUsage{{"check", "--device", "d", "disc2"}, "disc2"},
+        BadUsage{{"check", "--device", "d", "--job"}, "--job"},
         BadUsage{{"restore", "--device", "d", "--old-place", "--per-disc-folder"},
                  "--per-disc-folder"},
         BadUsage{{"restore", "--device", "d", "--to", "x", "--on-conflict", "merge"}, "merge"},

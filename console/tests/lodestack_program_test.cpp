@@ -163,6 +163,68 @@ TEST_F(LodestackProgram, HandFedArchiveOfTwoCopiesRestoresEqualToTheSources) {
     EXPECT_EQ(readTree(restored / sources.relative_path()), readTree(sources));
 }
 
+// A file's bytes on a disc image, changed by one bit where they hold marker.
+void flipByteOf(const stdfs::path& image, const std::string& marker) {
+    std::string bytes = test_support::readFile(image);
+    const std::size_t at = bytes.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x01;
+    writeFile(image, bytes);
+}
+
+TEST_F(LodestackProgram, CheckProvesAWrittenDiscAndNamesADamagedFile) {
+    makeSources();
+    writeFile(sources / "notes/marked.txt", "unique-marker-of-the-check-test");
+    {
+        Lodestack archive(
+            {"archive", "--json", "--device", "sim:dvd1", "--name", "Proof", sources.string()});
+        while (auto event = archive.nextEvent()) {
+            if (isOpenPrompt(*event, "TfrmWarnInsertDisc")) {
+                ASSERT_EQ(runProgram("simdrive", {"insert", "dvd1", "--blank", "5"}).exitCode, 0);
+            }
+        }
+        ASSERT_EQ(archive.exitCode(), 0) << archive.errors();
+    }
+    // The written disc stays in the opened tray.
+    ASSERT_EQ(runProgram("simdrive", {"close", "dvd1"}).exitCode, 0);
+    const auto listed = runProgram("lodestack", {"jobs", "--json", "Proof"});
+    const auto job = QJsonDocument::fromJson(QByteArray::fromStdString(listed.console)).object();
+    const std::string jobId = job["job"].toString().toStdString();
+    ASSERT_TRUE(jobId.ends_with("-Proof")) << listed.console;
+
+    const struct {
+        const char* name;
+        bool damage;
+        int exitCode;
+        const char* result;
+    } cases[] = {{"intact", false, 0, "S"}, {"one flipped byte", true, 1, "F"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.damage) {
+            const auto image = home / "taken.img";
+            ASSERT_EQ(runProgram("simdrive", {"take", "dvd1", image.string()}).exitCode, 0);
+            ASSERT_NO_FATAL_FAILURE(flipByteOf(image, "unique-marker-of-the-check-test"));
+            ASSERT_EQ(
+                runProgram("simdrive", {"insert", "dvd1", "--image", image.string()}).exitCode, 0);
+        }
+        Lodestack check({"check", "--json", "--device", "sim:dvd1", "--job", jobId});
+        std::vector<std::string> bad;
+        QJsonObject end;
+        while (auto event = check.nextEvent()) {
+            if ((*event)["event"] == "bad") {
+                bad.push_back((*event)["path"].toString().toStdString());
+            }
+            end = *event;
+        }
+        EXPECT_EQ(check.exitCode(), c.exitCode) << check.errors();
+        EXPECT_EQ(end["result"], c.result);
+        EXPECT_EQ(end["good"].toInt(), c.damage ? 5 : 6);  // five sources and the index
+        EXPECT_EQ(end["unreadable"].toInt(), 0);
+        const std::string marked = (sources / "notes/marked.txt").relative_path().string();
+        EXPECT_EQ(bad, c.damage ? std::vector<std::string>{marked} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(LodestackProgram, CtrlCWhilePlanningEndsTheJobAsFailed) {
     for (int i = 0; i < 3000; ++i) {
         writeFile(sources / ("folder" + std::to_string(i % 30)) / ("f" + std::to_string(i)), "x");
@@ -196,8 +258,8 @@ TEST_P(LodestackUsage, ExitsTwoNamingTheArgument) {
     makeSources();
     auto arguments = GetParam().arguments;
     for (auto& argument : arguments) {
-        if (argument == "SOURCES") {
-            argument = sources.string();
+        if (const auto at = argument.find("SOURCES"); at != std::string::npos) {
+            argument.replace(at, std::string_view("SOURCES").size(), sources.string());
         }
     }
     Lodestack run(arguments);
@@ -217,7 +279,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"restore", "--device", "sim:dvd1", "--to", "/no/such/folder"},
                   "/no/such/folder"},
         UsageCase{{"restore", "--device", "sim:nodrive", "--old-place"}, "sim:nodrive"},
-        UsageCase{{"report", "20261213000000-NoSuchJob"}, "20261213000000-NoSuchJob"}));
+        UsageCase{{"archive", "--device", "images:/no/such/folder", "SOURCES"}, "/no/such/folder"},
+        UsageCase{{"archive", "--device", "image:SOURCES/photos/large.raw", "SOURCES"},
+                  "images:FOLDER"},
+        UsageCase{{"restore", "--device", "images:SOURCES", "--old-place"}, "holds no image"},
+        UsageCase{{"restore", "--device", "image:/no/such.img", "--old-place"}, "/no/such.img"},
+        UsageCase{{"report", "20261213000000-NoSuchJob"}, "20261213000000-NoSuchJob"},
+        UsageCase{{"check", "--device", "sim:nodrive"}, "sim:nodrive"},
+        UsageCase{{"check", "--device", "sim:dvd1", "--job", "20261213000000-NoSuchJob"},
+                  "20261213000000-NoSuchJob"}));
 
 }  // namespace
 }  // namespace lodestack::console

@@ -53,9 +53,6 @@ private:
     std::uint64_t m_cancellations = 0;
 };
 
-std::mutex g_loaderMutex;
-SimReadFaultLoader g_loader;
-
 }  // namespace
 
 ReadFaultAnswer RangeReadFaults::faultFor(std::uint64_t offset, std::uint64_t length) const {
@@ -74,16 +71,6 @@ std::shared_ptr<BlockDevice> withReadFaults(std::shared_ptr<BlockDevice> device,
         return device;
     }
     return std::make_shared<FaultyBlockDevice>(std::move(device), std::move(faults));
-}
-
-void setSimReadFaultLoader(SimReadFaultLoader loader) {
-    std::lock_guard lock(g_loaderMutex);
-    g_loader = std::move(loader);
-}
-
-std::shared_ptr<const ReadFaults> loadSimReadFaults(const std::filesystem::path& driveFolder) {
-    std::lock_guard lock(g_loaderMutex);
-    return g_loader ? g_loader(driveFolder) : nullptr;
 }
 
 }  // namespace lodestack::discfs

@@ -1,13 +1,10 @@
 #pragma once
 // Faults a virtual drive injects into reads of its disc image: ranges of bytes that
 // cannot be read, and ranges where the drive stops answering until the read is
-// cancelled. The virtual drive's owner decides where the ranges come from (its
-// drive.ini) and hands them in through setSimReadFaultLoader.
+// cancelled. The device opener takes them from the drive's drive.ini.
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,13 +49,5 @@ private:
 // stalled read waits its time and then reads, or fails when cancelPendingRead comes first.
 std::shared_ptr<BlockDevice> withReadFaults(std::shared_ptr<BlockDevice> device,
                                             std::shared_ptr<const ReadFaults> faults);
-
-// Gives the read faults of the virtual drive in the given folder (<data
-// folder>/Drives/<name>), or null for none. Installed once by a program that reads
-// virtual drives; without a loader virtual drives read without faults.
-using SimReadFaultLoader =
-    std::function<std::shared_ptr<const ReadFaults>(const std::filesystem::path& driveFolder)>;
-void setSimReadFaultLoader(SimReadFaultLoader loader);
-std::shared_ptr<const ReadFaults> loadSimReadFaults(const std::filesystem::path& driveFolder);
 
 }  // namespace lodestack::discfs

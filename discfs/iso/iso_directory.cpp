@@ -9,7 +9,6 @@
 namespace lodestack::discfs::iso {
 namespace {
 
-constexpr std::size_t kSectorSize = 2048;
 constexpr std::size_t kFixedPart = 33;
 constexpr std::uint8_t kDirectoryFlag = 0x02;
 constexpr std::uint8_t kAssociatedFlag = 0x04;

@@ -10,7 +10,6 @@
 namespace lodestack::discfs::iso {
 namespace {
 
-constexpr std::uint64_t kSectorSize = 2048;
 constexpr std::uint64_t kFirstDescriptor = 16;
 // A set of more descriptors than this without a terminator is taken as damaged.
 constexpr std::uint64_t kMaxDescriptors = 64;
@@ -66,7 +65,7 @@ Result<IsoVolume> volumeFrom(Bytes descriptor, bool joliet) {
     volume.joliet = joliet;
     volume.label = joliet ? jolietLabel(descriptor) : primaryLabel(descriptor);
     volume.blockSize = le16(descriptor, 128);
-    if (volume.blockSize != 512 && volume.blockSize != 1024 && volume.blockSize != 2048) {
+    if (volume.blockSize != 512 && volume.blockSize != 1024 && volume.blockSize != kSectorSize) {
         return makeError("ISO9660 volume: logical block size " + std::to_string(volume.blockSize) +
                              " is not supported",
                          EIO);

@@ -10,10 +10,14 @@
 
 namespace lodestack::discfs::iso {
 
+// Every ISO9660 structure is found by whole 2048-byte sectors, whatever the
+// volume's logical block size.
+inline constexpr std::uint64_t kSectorSize = 2048;
+
 struct IsoVolume {
     bool joliet = false;
     std::string label;
-    std::uint64_t blockSize = 2048;
+    std::uint64_t blockSize = kSectorSize;
     std::uint64_t totalSize = 0;
     std::vector<std::byte> rootRecord;  // the root's directory record
 };

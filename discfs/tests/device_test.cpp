@@ -12,6 +12,7 @@
 #include "discfs/disc_file_system.h"
 #include "discfs/tests/support/tree_snapshot.h"
 #include "discfs/tests/support/udf_fixture.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::discfs {
 namespace {
@@ -100,25 +101,23 @@ TEST(TimedRead, AnAbandonedReadNeverWritesIntoTheCallersBuffer) {
                             [](std::byte b) { return b == std::byte{'?'}; }));
 }
 
-class VirtualDrive : public ::testing::Test {
-protected:
-    void TearDown() override { setSimReadFaultLoader({}); }
+// A virtual drive made as simdrive makes one, holding the fixture's image.
+simdev::VirtualDrive driveWithDisc(const std::string& name, const testing::UdfFixture& fixture) {
+    auto drive = simdev::VirtualDrive::create(name, "", "");
+    EXPECT_TRUE(drive) << drive.error().message;
+    const auto image = std::filesystem::path(std::getenv("LODESTACK_HOME")) / (name + ".img");
+    const auto bytes = fixture.image->flat();
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(drive->insertImage(image, std::nullopt));
+    return std::move(*drive);
+}
 
-    std::filesystem::path insertDisc(const std::string& name, const testing::UdfFixture& fixture) {
-        const auto folder = std::filesystem::path(std::getenv("LODESTACK_HOME")) / "Drives" / name;
-        std::filesystem::create_directories(folder);
-        const auto bytes = fixture.image->flat();
-        std::ofstream(folder / "disc.img", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return folder;
-    }
-};
-
-TEST_F(VirtualDrive, OpensTheDiscImageOfTheNamedDrive) {
+TEST(VirtualDrive, OpensTheDiscImageOfTheNamedDrive) {
     auto fixture = testing::buildUdfFixture({{"a.txt", false, "alpha"}}, {0x0201, "Drive disc"});
-    insertDisc("dvd:1", fixture);
-    auto disc = openDisc("sim:dvd:1");
+    driveWithDisc("dvd1", fixture);
+    auto disc = openDisc("sim:dvd1");
     ASSERT_TRUE(disc) << disc.error().message;
     EXPECT_EQ((*disc)->volumeLabel(), "Drive disc");
     auto file = (*disc)->openFile("a.txt");
@@ -126,20 +125,14 @@ TEST_F(VirtualDrive, OpensTheDiscImageOfTheNamedDrive) {
     EXPECT_EQ(*testing::readWholeFile(**file), "alpha");
 }
 
-TEST_F(VirtualDrive, ReadsFailWhereTheDriveDeclaresFaults) {
+TEST(VirtualDrive, ReadsFailWhereTheDrivesIniDeclaresFaults) {
     auto fixture = testing::buildUdfFixture(
         {{"good.txt", false, "fine"}, {"bad.txt", false, "lost"}}, {0x0201});
     const std::uint64_t badData = fixture.dataOffset.at("bad.txt");
-    const auto folder = insertDisc("faulty", fixture);
-    std::filesystem::path askedFolder;
-    setSimReadFaultLoader([&](const std::filesystem::path& driveFolder) {
-        askedFolder = driveFolder;
-        return std::make_shared<RangeReadFaults>(
-            std::vector<FaultRange>{{badData, badData + 2048, {ReadFault::Unreadable, 0ms}}});
-    });
+    auto drive = driveWithDisc("faulty", fixture);
+    ASSERT_TRUE(drive.setFaults({{"unreadable", std::to_string(badData) + ":2048"}}));
     auto disc = openDisc("sim:faulty");
     ASSERT_TRUE(disc) << disc.error().message;
-    EXPECT_EQ(askedFolder, folder);
     auto good = (*disc)->openFile("good.txt");
     ASSERT_TRUE(good);
     EXPECT_EQ(*testing::readWholeFile(**good), "fine");
@@ -150,9 +143,9 @@ TEST_F(VirtualDrive, ReadsFailWhereTheDriveDeclaresFaults) {
     EXPECT_EQ(read.error().code, EIO);
 }
 
-TEST_F(VirtualDrive, RefusesDeviceIdsThatNameNoDrive) {
+TEST(VirtualDrive, RefusesDeviceIdsThatNameNoDrive) {
     for (const char* id :
-         {"sim:", "sim:.", "sim:..", "sim:../Drives/x", "sim:nothing", "dvd1", "E:"}) {
+         {"sim:", "sim:.", "sim:..", "sim:../Drives/x", "sim:a:b", "sim:nothing", "dvd1", "E:"}) {
         EXPECT_FALSE(openDevice(id)) << id;
     }
 }

@@ -41,7 +41,7 @@ Result<Anchor> findAnchor(BlockDevice& device) {
             continue;
         }
         auto block = readSector(device, sector);
-        if (block && expectTag(*block, kAnchor, static_cast<std::uint32_t>(sector))) {
+        if (block && expectTag(*block, media::udf::kAnchor, static_cast<std::uint32_t>(sector))) {
             return Anchor{extentAt(*block, 16), extentAt(*block, 24)};
         }
     }
@@ -68,20 +68,20 @@ VolumeDescriptors readSequence(BlockDevice& device, SequenceExtent extent) {
             break;
         }
         auto id = readTag(*block);
-        if (!id || le32(*block, 12) != sector || *id == kTerminating) {
+        if (!id || le32(*block, 12) != sector || *id == media::udf::kTerminating) {
             break;
         }
-        if (*id == kVolumePointer) {
+        if (*id == media::udf::kVolumePointer) {
             if (++pointersFollowed > kMaxSequencePointers) {
                 break;
             }
             extent = extentAt(*block, 20);
             index = 0;
-        } else if (*id == kPrimaryVolume) {
+        } else if (*id == media::udf::kPrimaryVolume) {
             keepPrevailing(out.primaryVolume, *block);
-        } else if (*id == kLogicalVolume) {
+        } else if (*id == media::udf::kLogicalVolume) {
             keepPrevailing(out.logicalVolume, *block);
-        } else if (*id == kPartition) {
+        } else if (*id == media::udf::kPartition) {
             keepPrevailing(partitionBlocks[le16(*block, 22)], *block);
         }
     }

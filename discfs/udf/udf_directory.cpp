@@ -43,7 +43,7 @@ Result<std::vector<FileIdentifier>> parseDirectory(Bytes directory) {
         if (!id) {
             return entryError(at, "is damaged: " + id.error().message);
         }
-        if (*id != kFileIdentifier) {
+        if (*id != media::udf::kFileIdentifier) {
             return entryError(at, "is descriptor " + std::to_string(*id));
         }
         const std::uint8_t characteristics = u8(descriptor, 18);

@@ -61,7 +61,7 @@ Result<void> readAllocations(const UdfVolume& volume, Bytes list, std::uint16_t 
         if (!block) {
             return block.error();
         }
-        if (auto tag = expectTag(*block, kAllocationExtent, address.lbn); !tag) {
+        if (auto tag = expectTag(*block, media::udf::kAllocationExtent, address.lbn); !tag) {
             return tag.error();
         }
         const Bytes descriptors = slice(*block, 24, le32(*block, 20));
@@ -84,13 +84,14 @@ Result<FileEntry> readFileEntry(const UdfVolume& volume, BlockAddress address) {
     if (!id) {
         return entryError(address, "is damaged: " + id.error().message);
     }
-    if (*id != kFileEntry && *id != kExtendedFileEntry) {
+    if (*id != media::udf::kFileEntry && *id != media::udf::kExtendedFileEntry) {
         return entryError(address, "is descriptor " + std::to_string(*id) + ", not a file entry");
     }
     if (le32(*block, 12) != address.lbn) {
         return entryError(address, "claims another block");
     }
-    const EntryLayout& layout = *id == kFileEntry ? kFileEntryLayout : kExtendedFileEntryLayout;
+    const EntryLayout& layout =
+        *id == media::udf::kFileEntry ? kFileEntryLayout : kExtendedFileEntryLayout;
     FileEntry entry;
     entry.address = address;
     entry.fileType = u8(*block, 27);

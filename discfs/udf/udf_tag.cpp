@@ -1,6 +1,5 @@
 #include "discfs/udf/udf_tag.h"
 
-#include <array>
 #include <cerrno>
 
 namespace lodestack::discfs::udf {
@@ -8,34 +7,11 @@ namespace {
 
 constexpr std::size_t kTagSize = 16;
 
-constexpr std::array<std::uint16_t, 256> makeCrcTable() {
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned crc = i << 8;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-        }
-        table[i] = static_cast<std::uint16_t>(crc);
-    }
-    return table;
-}
-
-constexpr auto kCrcTable = makeCrcTable();
-
 Error tagError(const std::string& what) {
     return makeError("bad UDF descriptor: " + what, EIO);
 }
 
 }  // namespace
-
-std::uint16_t udfCrc(Bytes bytes) {
-    std::uint16_t crc = 0;
-    for (const std::byte b : bytes) {
-        crc = static_cast<std::uint16_t>(kCrcTable[((crc >> 8) ^ static_cast<unsigned>(b)) & 0xFF] ^
-                                         (crc << 8));
-    }
-    return crc;
-}
 
 Result<std::uint16_t> readTag(Bytes descriptor) {
     if (descriptor.size() < kTagSize) {
@@ -55,7 +31,7 @@ Result<std::uint16_t> readTag(Bytes descriptor) {
     if (body.size() != crcLength) {
         return tagError("CRC length " + std::to_string(crcLength) + " runs past the descriptor");
     }
-    if (udfCrc(body) != le16(descriptor, 8)) {
+    if (media::udf::tagCrc(body) != le16(descriptor, 8)) {
         return tagError("CRC does not match");
     }
     return le16(descriptor, 0);

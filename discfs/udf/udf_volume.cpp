@@ -132,7 +132,7 @@ Result<void> UdfVolume::readFileSet(Bytes logicalVolume) {
     if (!block) {
         return block.error();
     }
-    if (auto tag = expectTag(*block, kFileSet, fileSet.address.lbn); !tag) {
+    if (auto tag = expectTag(*block, media::udf::kFileSet, fileSet.address.lbn); !tag) {
         return tag.error();
     }
     m_rootIcb = longAdAt(*block, 400);

@@ -47,6 +47,10 @@ std::optional<Handle> parseHandle(std::string_view text);  // "0x..." hex or dec
 
 // A live endpoint whose title equals the text exactly; stale files are removed.
 std::optional<Handle> findWindow(std::string_view title);
+// The same, trying tryFirst before the others: a sender that reports to one window
+// for a whole run finds it again without listing the folder or probing its socket
+// while its kept connection is open.
+std::optional<Handle> findWindow(std::string_view title, std::optional<Handle> tryFirst);
 bool windowExists(Handle handle);
 std::optional<std::string> windowTitle(Handle handle);
 

@@ -29,4 +29,8 @@ void removeEndpointFiles(const std::filesystem::path& folder, Handle handle);
 // True when the endpoint answers connections; stale files are removed.
 bool isLive(const std::filesystem::path& folder, Handle handle);
 
+// True when this thread keeps an open connection to the socket from an earlier
+// send: its endpoint is alive without a probe.
+bool keptConnectionOpen(const std::filesystem::path& socket);
+
 }  // namespace lodestack::bus::detail

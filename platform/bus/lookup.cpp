@@ -5,17 +5,34 @@
 
 namespace lodestack::bus {
 
-std::optional<Handle> findWindow(std::string_view title) {
-    const auto folder = runtimeFolder();
-    if (!folder) {
-        return std::nullopt;
-    }
-    for (Handle handle : detail::listHandles(*folder, detail::kTitleSuffix)) {
-        if (detail::readTitle(*folder, handle) == title && detail::isLive(*folder, handle)) {
+namespace {
+
+std::optional<Handle> findIn(const std::filesystem::path& folder, std::string_view title) {
+    for (Handle handle : detail::listHandles(folder, detail::kTitleSuffix)) {
+        if (detail::readTitle(folder, handle) == title && detail::isLive(folder, handle)) {
             return handle;
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Handle> findWindow(std::string_view title) {
+    return findWindow(title, std::nullopt);
+}
+
+std::optional<Handle> findWindow(std::string_view title, std::optional<Handle> tryFirst) {
+    const auto folder = runtimeFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    if (tryFirst && detail::readTitle(*folder, *tryFirst) == title &&
+        (detail::keptConnectionOpen(detail::socketPath(*folder, *tryFirst)) ||
+         detail::isLive(*folder, *tryFirst))) {
+        return tryFirst;
+    }
+    return findIn(*folder, title);
 }
 
 bool windowExists(Handle handle) {

@@ -50,6 +50,15 @@ std::optional<detail::UniqueFd> reusableConnection(const std::filesystem::path& 
     return std::nullopt;
 }
 
+}  // namespace
+
+bool detail::keptConnectionOpen(const std::filesystem::path& socket) {
+    const KeptConnection& kept = keptConnection();
+    return kept.fd && kept.socket == socket && stillOpen(kept.fd.get());
+}
+
+namespace {
+
 void keep(const std::filesystem::path& socket, detail::UniqueFd fd) {
     keptConnection() = KeptConnection{socket, std::move(fd), detail::BusClock::now()};
 }

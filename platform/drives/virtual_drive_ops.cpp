@@ -1,17 +1,15 @@
 #include "platform/drives/drive_ops.h"
 #include "platform/drives/drive_probe.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::drives {
 
 namespace {
 
-namespace sim = recorder::sim;
-
 // A virtual tray cannot be pulled open by hand, so a lock holds nothing.
 class NoLock final : public MediumLock {};
 
-Result<sim::DriveState> stateOf(const Result<sim::VirtualDrive>& drive) {
+Result<simdev::DriveState> stateOf(const Result<simdev::VirtualDrive>& drive) {
     if (!drive) {
         return drive.error();
     }
@@ -20,7 +18,7 @@ Result<sim::DriveState> stateOf(const Result<sim::VirtualDrive>& drive) {
 
 template <class Action>
 Result<void> onDrive(std::string_view deviceId, Action action) {
-    auto drive = sim::VirtualDrive::openDevice(deviceId);
+    auto drive = simdev::VirtualDrive::openDevice(deviceId);
     if (!drive) {
         return drive.error();
     }
@@ -31,8 +29,8 @@ class VirtualDriveOps final : public DriveOps {
 public:
     std::vector<OpticalDrive> list() override {
         std::vector<OpticalDrive> drives;
-        for (const std::string& name : sim::VirtualDrive::list()) {
-            const auto drive = sim::VirtualDrive::open(name);
+        for (const std::string& name : simdev::VirtualDrive::list()) {
+            const auto drive = simdev::VirtualDrive::open(name);
             if (const auto state = stateOf(drive)) {
                 drives.push_back(
                     {drive->deviceId(), driveCaption(state->vendor, state->product, name)});
@@ -42,26 +40,26 @@ public:
     }
 
     bool isOpticalDrive(std::string_view deviceId) override {
-        return sim::VirtualDrive::openDevice(deviceId).ok();
+        return simdev::VirtualDrive::openDevice(deviceId).ok();
     }
 
     // drive.ini is read afresh at every question: simdrive may open the tray meanwhile.
     bool mediumPresent(std::string_view deviceId) override {
-        const auto state = stateOf(sim::VirtualDrive::openDevice(deviceId));
+        const auto state = stateOf(simdev::VirtualDrive::openDevice(deviceId));
         return state && state->discPresent && !state->trayOpen;
     }
 
     Result<void> openTray(std::string_view deviceId) override {
-        return onDrive(deviceId, [](sim::VirtualDrive& drive) { return drive.openTray(); });
+        return onDrive(deviceId, [](simdev::VirtualDrive& drive) { return drive.openTray(); });
     }
 
     // Closing on a disc broadcasts the arrival to every program.
     Result<void> closeTray(std::string_view deviceId) override {
-        return onDrive(deviceId, [](sim::VirtualDrive& drive) { return drive.closeTray(); });
+        return onDrive(deviceId, [](simdev::VirtualDrive& drive) { return drive.closeTray(); });
     }
 
     Result<std::unique_ptr<MediumLock>> lockMedium(std::string_view deviceId) override {
-        if (auto drive = sim::VirtualDrive::openDevice(deviceId); !drive) {
+        if (auto drive = simdev::VirtualDrive::openDevice(deviceId); !drive) {
             return drive.error();
         }
         return std::unique_ptr<MediumLock>(std::make_unique<NoLock>());

@@ -5,12 +5,12 @@
 //            | printer (Name, Model) | hub (HubPath); no section: nothing connected
 // A file that disappears is an unplugged hub; any change of a file is a device event.
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "platform/ini/ini_document.h"
+#include "platform/text/whole_number.h"
 #include "platform/usb/event_tracker.h"
 #include "platform/usb/usb_topology.h"
 
@@ -28,13 +28,7 @@ std::optional<unsigned> parseNumber(const std::optional<std::string>& text, int 
     if (base == 16 && (digits.starts_with("0x") || digits.starts_with("0X"))) {
         digits.remove_prefix(2);
     }
-    unsigned value = 0;
-    const auto [end, ec] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return text::parseWhole<unsigned>(digits, base);
 }
 
 std::string textOf(const IniDocument& doc, const std::string& section, std::string_view key) {

@@ -4,10 +4,10 @@
 // entry name for its parent id prefix. Recorder drives are the sr block devices
 // below a port's device, printers the usblp (usbmisc lp) devices.
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "platform/drives/drive_probe.h"
+#include "platform/text/whole_number.h"
 #include "platform/usb/event_tracker.h"
 #include "platform/usb/sysfs_text.h"
 #include "platform/usb/usb_topology.h"
@@ -25,12 +25,7 @@ std::string attribute(const fsys::path& device, const char* name) {
 }
 
 std::optional<unsigned> number(const std::string& text, int base) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return text::parseWhole<unsigned>(text, base);
 }
 
 // "2.00" -> 0x0200, "3.10" -> 0x0310.

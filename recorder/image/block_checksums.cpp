@@ -12,8 +12,9 @@ std::uint64_t checksumRange(std::span<const std::byte> bytes) {
 std::uint64_t rangeLength(const BlockChecksums& checksums, std::size_t index) {
     const std::uint64_t rangeBytes = checksums.blocksPerRange * kBlockSize;
     const std::uint64_t start = index * rangeBytes;
-    if (start >= checksums.totalBytes)
+    if (start >= checksums.totalBytes) {
         return 0;
+    }
     return std::min(rangeBytes, checksums.totalBytes - start);
 }
 
@@ -32,8 +33,9 @@ std::uint64_t ChecksummedStream::size() const {
 
 Result<std::size_t> ChecksummedStream::read(std::span<std::byte> out) {
     auto got = m_inner->read(out);
-    if (!got)
+    if (!got) {
         return got;
+    }
     if (*got > 0) {
         absorb(out.first(*got));
     } else if (m_filledInRange > 0) {
@@ -62,8 +64,9 @@ void ChecksummedStream::absorb(std::span<const std::byte> bytes) {
 ChecksumVerifier::ChecksumVerifier(const BlockChecksums& expected) : m_expected(expected) {}
 
 Result<void> ChecksumVerifier::feed(std::span<const std::byte> bytes) {
-    if (m_bytesDone + bytes.size() > m_expected.totalBytes)
+    if (m_bytesDone + bytes.size() > m_expected.totalBytes) {
         return makeError("more bytes read back than the image holds");
+    }
     while (!bytes.empty()) {
         const std::uint64_t wanted = rangeLength(m_expected, m_rangeIndex) - m_filledInRange;
         const std::size_t take = std::min<std::uint64_t>(bytes.size(), wanted);
@@ -72,8 +75,9 @@ Result<void> ChecksumVerifier::feed(std::span<const std::byte> bytes) {
         m_bytesDone += take;
         bytes = bytes.subspan(take);
         if (m_filledInRange == rangeLength(m_expected, m_rangeIndex)) {
-            if (auto closed = closeRange(); !closed)
+            if (auto closed = closeRange(); !closed) {
                 return closed;
+            }
         }
     }
     return {};
@@ -88,16 +92,18 @@ Result<void> ChecksumVerifier::closeRange() {
     m_current.reset();
     m_filledInRange = 0;
     ++m_rangeIndex;
-    if (same)
+    if (same) {
         return {};
+    }
     return makeError("blocks " + std::to_string(firstBlock) + "-" + std::to_string(lastBlock) +
                      (known ? " differ from what was written" : " have no recorded checksum"));
 }
 
 Result<void> ChecksumVerifier::finish() {
-    if (m_bytesDone < m_expected.totalBytes)
+    if (m_bytesDone < m_expected.totalBytes) {
         return makeError("read back " + std::to_string(m_bytesDone) + " of " +
                          std::to_string(m_expected.totalBytes) + " bytes");
+    }
     return {};
 }
 

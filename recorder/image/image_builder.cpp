@@ -10,13 +10,16 @@ namespace lodestack::image {
 Result<std::unique_ptr<ImageStream>> makeImageStream(std::vector<TreeEntry> tree,
                                                      const ImageOptions& options) {
     auto discTree = buildDiscTree(std::move(tree), options.timestamp);
-    if (!discTree)
+    if (!discTree) {
         return discTree.error();
-    if (options.kind != FileSystemKind::Udf)
+    }
+    if (options.kind != FileSystemKind::Udf) {
         return iso::makeIsoImageStream(*discTree, options);
+    }
     auto layout = udf::planLayout(std::move(*discTree), options);
-    if (!layout)
+    if (!layout) {
         return layout.error();
+    }
     return std::unique_ptr<ImageStream>(std::make_unique<udf::UdfImageStream>(std::move(*layout)));
 }
 

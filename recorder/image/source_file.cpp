@@ -27,8 +27,9 @@ SourceFile::SourceFile(SourceFile&& other) noexcept
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
     if (this != &other) {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
+        }
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
         m_plannedSize = other.m_plannedSize;
@@ -38,8 +39,9 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
 }
 
 SourceFile::~SourceFile() {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         ::close(m_fd);
+    }
 }
 
 Error SourceFile::changedError(std::uint64_t nowSize) const {
@@ -53,31 +55,38 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, std::uint
     file.m_path = path;
     file.m_plannedSize = plannedSize;
     file.m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.m_fd < 0)
+    if (file.m_fd < 0) {
         return systemError(path, "cannot be opened", errno);
+    }
     struct stat info {};
-    if (::fstat(file.m_fd, &info) != 0)
+    if (::fstat(file.m_fd, &info) != 0) {
         return systemError(path, "cannot be examined", errno);
-    if (!S_ISREG(info.st_mode))
+    }
+    if (!S_ISREG(info.st_mode)) {
         return makeError("source file \"" + path.string() + "\" is no longer a regular file");
-    if (static_cast<std::uint64_t>(info.st_size) != plannedSize)
+    }
+    if (static_cast<std::uint64_t>(info.st_size) != plannedSize) {
         return file.changedError(info.st_size);
+    }
     ::posix_fadvise(file.m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }
 
 Result<void> SourceFile::readExactly(std::span<std::byte> out) {
-    if (out.size() > remaining())
+    if (out.size() > remaining()) {
         return changedError(m_plannedSize);  // a caller's bug, never padded
+    }
     while (!out.empty()) {
         const ssize_t got = ::read(m_fd, out.data(), out.size());
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return systemError(m_path, "read failed", errno);
         }
-        if (got == 0)
+        if (got == 0) {
             return changedError(m_position);
+        }
         m_position += static_cast<std::uint64_t>(got);
         out = out.subspan(static_cast<std::size_t>(got));
     }
@@ -86,18 +95,21 @@ Result<void> SourceFile::readExactly(std::span<std::byte> out) {
 
 Result<void> SourceFile::finish() {
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
+    if (::fstat(m_fd, &info) != 0) {
         return systemError(m_path, "cannot be examined", errno);
+    }
     ::close(std::exchange(m_fd, -1));
-    if (static_cast<std::uint64_t>(info.st_size) != m_plannedSize)
+    if (static_cast<std::uint64_t>(info.st_size) != m_plannedSize) {
         return changedError(info.st_size);
+    }
     return {};
 }
 
 Result<void> checkSourceUnchanged(const std::filesystem::path& path, std::uint64_t plannedSize) {
     auto file = SourceFile::open(path, plannedSize);
-    if (!file)
+    if (!file) {
         return file.error();
+    }
     return file->finish();
 }
 

@@ -27,16 +27,19 @@ std::optional<char32_t> decodeOne(std::string_view s, std::size_t& pos) {
     } else {
         return std::nullopt;
     }
-    if (pos + length > s.size())
+    if (pos + length > s.size()) {
         return std::nullopt;
+    }
     for (std::size_t i = 1; i < length; ++i) {
         const auto next = static_cast<std::uint8_t>(s[pos + i]);
-        if ((next & 0xC0) != 0x80)
+        if ((next & 0xC0) != 0x80) {
             return std::nullopt;
+        }
         value = (value << 6) | (next & 0x3F);
     }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
         return std::nullopt;
+    }
     pos += length;
     return value;
 }
@@ -48,8 +51,9 @@ std::optional<std::u32string> decodeUtf8Strict(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         auto cp = decodeOne(utf8, pos);
-        if (!cp)
+        if (!cp) {
             return std::nullopt;
+        }
         out.push_back(*cp);
     }
     return out;

@@ -15,16 +15,18 @@ constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
 std::uint64_t load64(const std::byte* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
+    if constexpr (std::endian::native == std::endian::big) {
         v = __builtin_bswap64(v);
+    }
     return v;
 }
 
 std::uint32_t load32(const std::byte* p) {
     std::uint32_t v;
     std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
+    if constexpr (std::endian::native == std::endian::big) {
         v = __builtin_bswap32(v);
+    }
     return v;
 }
 
@@ -39,8 +41,9 @@ std::uint64_t mergeRound(std::uint64_t acc, std::uint64_t lane) {
 }
 
 void consumeStripe(std::array<std::uint64_t, 4>& lanes, const std::byte* p) {
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         lanes[i] = round(lanes[i], load64(p + 8 * i));
+    }
 }
 
 }  // namespace
@@ -62,13 +65,15 @@ void Xxh64::update(std::span<const std::byte> bytes) {
         m_pendingSize += take;
         p += take;
         left -= take;
-        if (m_pendingSize < m_pending.size())
+        if (m_pendingSize < m_pending.size()) {
             return;
+        }
         consumeStripe(m_lanes, m_pending.data());
         m_pendingSize = 0;
     }
-    for (; left >= 32; p += 32, left -= 32)
+    for (; left >= 32; p += 32, left -= 32) {
         consumeStripe(m_lanes, p);
+    }
     if (left > 0) {
         std::memcpy(m_pending.data(), p, left);
         m_pendingSize = left;
@@ -80,23 +85,26 @@ std::uint64_t Xxh64::digest() const {
     if (m_totalLength >= 32) {
         h = std::rotl(m_lanes[0], 1) + std::rotl(m_lanes[1], 7) + std::rotl(m_lanes[2], 12) +
             std::rotl(m_lanes[3], 18);
-        for (std::uint64_t lane : m_lanes)
+        for (std::uint64_t lane : m_lanes) {
             h = mergeRound(h, lane);
+        }
     } else {
         h = m_seed + kPrime5;
     }
     h += m_totalLength;
     const std::byte* p = m_pending.data();
     std::size_t left = m_pendingSize;
-    for (; left >= 8; p += 8, left -= 8)
+    for (; left >= 8; p += 8, left -= 8) {
         h = std::rotl(h ^ round(0, load64(p)), 27) * kPrime1 + kPrime4;
+    }
     if (left >= 4) {
         h = std::rotl(h ^ (std::uint64_t{load32(p)} * kPrime1), 23) * kPrime2 + kPrime3;
         p += 4;
         left -= 4;
     }
-    for (; left > 0; ++p, --left)
+    for (; left > 0; ++p, --left) {
         h = std::rotl(h ^ (std::to_integer<std::uint64_t>(*p) * kPrime5), 11) * kPrime1;
+    }
     h ^= h >> 33;
     h *= kPrime2;
     h ^= h >> 29;

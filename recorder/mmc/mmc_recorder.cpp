@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "recorder/disc_types.h"
+#include "platform/media/disc_types.h"
 #include "recorder/image/block_checksums.h"
 #include "recorder/mmc/burn_job.h"
 #include "recorder/mmc/libburn_messages.h"
@@ -74,7 +74,7 @@ public:
         const burn::burn_disc_status status = waitForDiscStatus();
         if (status == burn::BURN_DISC_EMPTY) {
             m_messages.drain("disc type: empty");
-            return kDiscTypeEmpty;
+            return media::kDiscTypeEmpty;
         }
         int profile = 0;
         char name[80] = {};

@@ -128,11 +128,14 @@ WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStre
         ticker.update(done);
     }
     outcome.result = expectStreamEnd(stream);
+    if (const int code = plan.emulate ? 0 : fd.close(); code != 0 && outcome.result) {
+        outcome.result = ioError(Exception::WriteFailed, "cannot close", imageFile, code);
+    }
     return outcome;
 }
 
 Result<void> readBack(const std::filesystem::path& imageFile, std::uint64_t offset,
-                      std::uint64_t length, const DriveFaults& faults,
+                      std::uint64_t length, const simdev::DriveFaults& faults,
                       const std::function<Result<void>(std::span<const std::byte>)>& consume,
                       const ByteProgress& progress) {
     posix::UniqueFd fd(::open(imageFile.c_str(), O_RDONLY | O_CLOEXEC));
@@ -148,7 +151,7 @@ Result<void> readBack(const std::filesystem::path& imageFile, std::uint64_t offs
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
         const std::uint64_t at = offset + done;
-        for (const ByteRange& range : faults.unreadable) {
+        for (const simdev::ByteRange& range : faults.unreadable) {
             if (range.overlaps(at, want)) {
                 const std::uint64_t bad = std::max(at, range.offset);
                 return recorderError(
@@ -157,7 +160,7 @@ Result<void> readBack(const std::filesystem::path& imageFile, std::uint64_t offs
             }
         }
         if (std::any_of(faults.stalled.begin(), faults.stalled.end(),
-                        [&](const ByteRange& range) { return range.overlaps(at, want); })) {
+                        [&](const simdev::ByteRange& range) { return range.overlaps(at, want); })) {
             std::this_thread::sleep_for(std::chrono::milliseconds(faults.stallMs));
         }
         const ssize_t got = ::pread(fd.get(), buffer.data(), want, static_cast<off_t>(at));

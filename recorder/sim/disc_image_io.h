@@ -10,9 +10,9 @@
 #include <span>
 
 #include "platform/result.h"
+#include "platform/virtual/drive_faults.h"
 #include "recorder/image/image_stream.h"
 #include "recorder/recorder.h"
-#include "recorder/sim/drive_faults.h"
 
 namespace lodestack::recorder::sim {
 
@@ -37,7 +37,7 @@ WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStre
 
 // Reads [offset, offset + length) of disc.img into the verifier, honouring faults.
 Result<void> readBack(const std::filesystem::path& imageFile, std::uint64_t offset,
-                      std::uint64_t length, const DriveFaults& faults,
+                      std::uint64_t length, const simdev::DriveFaults& faults,
                       const std::function<Result<void>(std::span<const std::byte>)>& consume,
                       const ByteProgress& progress);
 

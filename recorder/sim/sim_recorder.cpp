@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/media/disc_types.h"
 #include "platform/posix/file_lock.h"
-#include "recorder/disc_types.h"
 #include "recorder/image/block_checksums.h"
 #include "recorder/sim/disc_image_io.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 class SimRecorder final : public Recorder {
 public:
-    SimRecorder(VirtualDrive drive, posix::FileLock holder, ProgressCallback progress,
+    SimRecorder(simdev::VirtualDrive drive, posix::FileLock holder, ProgressCallback progress,
                 RecorderLog& log)
         : m_drive(std::move(drive)),
           m_holder(std::move(holder)),
@@ -40,10 +40,11 @@ public:
             m_log.write("disc type: no answer: " + state.error().message);
             return -1;
         }
-        int type = hasDisc(*state) ? state->discType : kDiscTypeEmpty;
+        int type = hasDisc(*state) ? state->discType : media::kDiscTypeEmpty;
         // A drive whose answer flaps never gives the same type twice in a row.
         if (state->faults.typeFlaps && (m_typeQueries++ % 2 == 1)) {
-            type = type == kDiscTypeUnknown ? kDiscTypeEmpty : kDiscTypeUnknown;
+            type =
+                type == media::kDiscTypeUnknown ? media::kDiscTypeEmpty : media::kDiscTypeUnknown;
         }
         m_log.write("disc type: " + std::to_string(type));
         return type;
@@ -100,7 +101,7 @@ public:
         info.status = state->blank           ? DiscStatus::Blank
                       : state->sessionClosed ? DiscStatus::Complete
                                              : DiscStatus::Appendable;
-        info.erasable = isErasableDisc(state->discType);
+        info.erasable = media::isErasableDisc(state->discType);
         info.sessions = state->blank ? 0 : 1;
         return done("disc information", info);
     }
@@ -110,7 +111,8 @@ public:
         if (!state) {
             return state.error();
         }
-        const bool cd = discClassOf(state->discType, state->capacity) == DiscClass::Cd;
+        const bool cd =
+            media::discClassOf(state->discType, state->capacity) == media::DiscClass::Cd;
         return done("write modes", WriteModes{true, true, cd, false});
     }
 
@@ -180,16 +182,20 @@ public:
     }
 
 private:
-    static bool hasDisc(const DriveState& state) { return !state.trayOpen && state.discPresent; }
-    static std::uint64_t freeBytes(const DriveState& state) {
+    static bool hasDisc(const simdev::DriveState& state) {
+        return !state.trayOpen && state.discPresent;
+    }
+    static std::uint64_t freeBytes(const simdev::DriveState& state) {
         return state.sessionClosed || state.used >= state.capacity ? 0
                                                                    : state.capacity - state.used;
     }
-    static bool isWritable(const DriveState& state) {
-        return !state.sessionClosed && !isReadOnlyDisc(state.discType) && freeBytes(state) > 0;
+    static bool isWritable(const simdev::DriveState& state) {
+        return !state.sessionClosed && !media::isReadOnlyDisc(state.discType) &&
+               freeBytes(state) > 0;
     }
-    static std::vector<std::uint32_t> acceptedSpeeds(const DriveState& state) {
-        return state.speeds.empty() ? defaultSpeeds(state.discType, state.capacity) : state.speeds;
+    static std::vector<std::uint32_t> acceptedSpeeds(const simdev::DriveState& state) {
+        return state.speeds.empty() ? simdev::defaultSpeeds(state.discType, state.capacity)
+                                    : state.speeds;
     }
 
     template <class T>
@@ -206,7 +212,7 @@ private:
         return error;
     }
 
-    Result<DriveState> load(const char* call) {
+    Result<simdev::DriveState> load(const char* call) {
         auto state = m_drive.load();
         if (!state) {
             return failed(call, recorderError(Exception::DeviceError, state.error().message));
@@ -214,7 +220,7 @@ private:
         return state;
     }
 
-    Result<DriveState> loadWithDisc(const char* call) {
+    Result<simdev::DriveState> loadWithDisc(const char* call) {
         auto state = load(call);
         if (state && !hasDisc(*state)) {
             return failed(call, recorderError(Exception::NotReady,
@@ -240,10 +246,10 @@ private:
         }
     }
 
-    Result<void> checkWritable(const DriveState& state, const image::ImageStream& image,
+    Result<void> checkWritable(const simdev::DriveState& state, const image::ImageStream& image,
                                const WriteOptions& options);
 
-    VirtualDrive m_drive;
+    simdev::VirtualDrive m_drive;
     std::optional<posix::FileLock> m_holder;
     std::string m_deviceId;
     ProgressCallback m_progress;
@@ -254,18 +260,21 @@ private:
     int m_typeQueries = 0;
 };
 
-Result<void> SimRecorder::checkWritable(const DriveState& state, const image::ImageStream& image,
+Result<void> SimRecorder::checkWritable(const simdev::DriveState& state,
+                                        const image::ImageStream& image,
                                         const WriteOptions& options) {
-    if (isReadOnlyDisc(state.discType) || state.sessionClosed) {
+    if (media::isReadOnlyDisc(state.discType) || state.sessionClosed) {
         return recorderError(
             Exception::NotSupported,
             m_deviceId + ": the disc cannot be written (" +
-                std::string(isReadOnlyDisc(state.discType) ? "read-only disc" : "session closed") +
+                std::string(media::isReadOnlyDisc(state.discType) ? "read-only disc"
+                                                                  : "session closed") +
                 ")");
     }
-    if (options.emulate && !canTestWrite(state.discType)) {
+    if (options.emulate && !media::canTestWrite(state.discType)) {
         return recorderError(Exception::NotSupported,
-                             m_deviceId + ": a " + std::string(discTypeName(state.discType)) +
+                             m_deviceId + ": a " +
+                                 std::string(media::discTypeName(state.discType)) +
                                  " disc cannot do a test write");
     }
     if (image.size() > freeBytes(state)) {
@@ -300,7 +309,7 @@ Result<void> SimRecorder::writeTrackAtOnce(image::ImageStream& image, const Writ
     if (outcome.bytesWritten > 0) {
         const std::uint64_t end = plan.offset + (outcome.bytesWritten + image::kBlockSize - 1) /
                                                     image::kBlockSize * image::kBlockSize;
-        auto recorded = m_drive.update([end](DriveState& s) -> Result<void> {
+        auto recorded = m_drive.update([end](simdev::DriveState& s) -> Result<void> {
             s.used = std::max(s.used, end);
             s.blank = false;
             return {};
@@ -326,7 +335,7 @@ Result<void> SimRecorder::closeSession() {
         return failed("close session",
                       recorderError(Exception::InvalidRequest, "nothing written to close"));
     }
-    auto closed = m_drive.update([](DriveState& s) -> Result<void> {
+    auto closed = m_drive.update([](simdev::DriveState& s) -> Result<void> {
         s.sessionClosed = true;
         return {};
     });
@@ -382,15 +391,15 @@ Result<void> SimRecorder::verify(const image::BlockChecksums& checksums, std::ui
 
 Result<std::unique_ptr<Recorder>> openSimRecorder(std::string_view deviceId,
                                                   ProgressCallback progress, RecorderLog& log) {
-    auto drive = VirtualDrive::openDevice(deviceId);
+    auto drive = simdev::VirtualDrive::openDevice(deviceId);
     if (!drive) {
         log.write("open " + std::string(deviceId) + ": failed: " + drive.error().message);
         return recorderError(Exception::NoDevice, drive.error().message);
     }
     // A real drive is grabbed by its writer; a virtual one is held through its lock
     // file, so a second writer cannot mix its disc into the first one's.
-    auto holder =
-        posix::FileLock::acquire(drive->folder() / kWriterLockName, posix::FileLock::Wait::Never);
+    auto holder = posix::FileLock::acquire(drive->folder() / simdev::kWriterLockName,
+                                           posix::FileLock::Wait::Never);
     if (!holder) {
         const bool busy = holder.error().code == EWOULDBLOCK;
         const std::string why =

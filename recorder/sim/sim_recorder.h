@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/virtual/virtual_drive.h"
 #include "recorder/recorder.h"
-#include "recorder/sim/virtual_drive.h"
 
 namespace lodestack::recorder::sim {
 

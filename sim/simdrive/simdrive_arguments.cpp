@@ -1,6 +1,6 @@
 #include "sim/simdrive/simdrive_arguments.h"
 
-#include <charconv>
+#include "platform/text/whole_number.h"
 
 namespace lodestack::simdrive {
 
@@ -34,14 +34,12 @@ Result<Arguments> parseArguments(const std::vector<std::string>& words,
 
 Result<unsigned long long> parseNumber(const std::string& what, const std::string& text,
                                        unsigned long long min, unsigned long long max) {
-    unsigned long long value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || value < min ||
-        value > max) {
+    const auto value = text::parseWhole<unsigned long long>(text);
+    if (!value || *value < min || *value > max) {
         return makeError(what + " \"" + text + "\" is not a number from " + std::to_string(min) +
                          " to " + std::to_string(max));
     }
-    return value;
+    return *value;
 }
 
 }  // namespace lodestack::simdrive

@@ -5,16 +5,16 @@
 #include <set>
 #include <string_view>
 
-#include "recorder/disc_types.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/media/disc_types.h"
+#include "platform/virtual/virtual_drive.h"
 #include "sim/simdrive/simdrive_arguments.h"
 
 namespace lodestack::simdrive {
 
 namespace {
 
-using recorder::sim::DriveState;
-using recorder::sim::VirtualDrive;
+using simdev::DriveState;
+using simdev::VirtualDrive;
 
 constexpr unsigned long long kMaxCapacity = 1ull << 50;  // far above any disc
 constexpr int kUsageErrorCode = -2;  // marks an Error as a fault of the command line
@@ -65,7 +65,7 @@ Result<std::optional<int>> discTypeOption(const Call& call, const char* option) 
     if (!text) {
         return std::optional<int>{};
     }
-    auto type = parseNumber("disc type", *text, 1, recorder::kDiscTypeCount - 1);
+    auto type = parseNumber("disc type", *text, 1, media::kDiscTypeCount - 1);
     if (!type) {
         return usageError(type.error());
     }
@@ -116,10 +116,9 @@ Result<void> status(const Call& call) {
     call.out << "device=" << target->deviceId() << "\n"
              << "tray=" << (state->trayOpen ? "open" : "closed") << "\n"
              << "present=" << yesNo(state->discPresent) << "\n"
-             << "type=" << (state->discPresent ? state->discType : recorder::kDiscTypeEmpty) << "\n"
+             << "type=" << (state->discPresent ? state->discType : media::kDiscTypeEmpty) << "\n"
              << "typename="
-             << recorder::discTypeName(state->discPresent ? state->discType
-                                                          : recorder::kDiscTypeEmpty)
+             << media::discTypeName(state->discPresent ? state->discType : media::kDiscTypeEmpty)
              << "\n"
              << "blank=" << yesNo(state->discPresent && state->blank) << "\n"
              << "used=" << state->used << "\n"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "traybot/units/model_table.h"
+#include "platform/virtual/autoloader_models.h"
 
 namespace lodestack::simrobot {
 
@@ -166,7 +166,7 @@ std::string Controller::pick(std::uint8_t argument) {
     if (m_state.arm) {
         return kOk;
     }
-    const bool namedSlots = traybot::hasFeature(m_state.productId, traybot::kTwoDrivePick);
+    const bool namedSlots = autoloader::hasFeature(m_state.productId, autoloader::kTwoDrivePick);
     int slot = m_bay.openLoadedTray();
     if (namedSlots && (argument == 0x99 || argument == 0x04)) {
         slot = argument == 0x99 ? 1 : 2;
@@ -189,7 +189,7 @@ std::string Controller::putDown(bool reject) {
     if (!m_state.arm) {
         return kOk;
     }
-    const auto model = traybot::findModel(m_state.productId);
+    const auto model = autoloader::findModel(m_state.productId);
     if (reject && (!model || model->ngBins > 0)) {
         return moveToStack(m_state.reject, m_state.reject.size() >= m_state.rejectCapacity,
                            kRejectFull);
@@ -218,13 +218,13 @@ std::string Controller::putIntoDrive() {
 
 std::string Controller::sensorReply() const {
     std::string sensors(kSensorCount, '0');
-    const auto model = traybot::findModel(m_state.productId);
+    const auto model = autoloader::findModel(m_state.productId);
     if (model) {
         const bool inputEmpty = m_state.input.empty() || m_state.faults.emptyInput;
         sensors[model->inputSensor] = inputEmpty ? model->inputEmpty : other(model->inputEmpty);
         const int rows = std::min<int>(model->traySensorRows, m_bay.drives());
         for (int row = 1; row <= rows; ++row) {
-            const traybot::TraySensorRow& sensor = model->traySensors[row - 1];
+            const autoloader::TraySensorRow& sensor = model->traySensors[row - 1];
             const TrayView tray = m_bay.tray(row);
             const bool out = tray.open || m_state.faults.trayStuck == row;
             sensors[sensor.traySensor] = out ? sensor.trayOut : sensor.trayIn;
@@ -234,7 +234,7 @@ std::string Controller::sensorReply() const {
             sensors[sensor.discSensor] = tray.holdsDisc ? sensor.disc : sensor.empty;
         }
     }
-    if (m_state.productId == traybot::kPrinterUnitProduct) {
+    if (m_state.productId == autoloader::kPrinterUnitProduct) {
         sensors[kPrinterBusySensor] = printing() ? '1' : '0';
     } else {
         sensors[kBinClearSensor] = m_state.outputFull() ? '0' : '1';

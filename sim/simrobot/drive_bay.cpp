@@ -4,14 +4,14 @@
 #include <chrono>
 
 #include "platform/fs/file_io.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::simrobot {
 
 namespace {
 
-using recorder::sim::DriveState;
-using recorder::sim::VirtualDrive;
+using simdev::DriveState;
+using simdev::VirtualDrive;
 
 constexpr int kDiscTypeEmpty = 14;
 

@@ -5,8 +5,8 @@
 #include "platform/fs/file_io.h"
 #include "platform/ini/ini_document.h"
 #include "platform/usb/usb_topology.h"
-#include "recorder/sim/virtual_drive.h"
-#include "traybot/units/model_table.h"
+#include "platform/virtual/autoloader_models.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::simrobot {
 
@@ -57,14 +57,14 @@ private:
 void addDrive(HubWriter& hub, const std::string& unit, int slot, const char* usbVersion) {
     const std::string name = driveName(unit, slot);
     std::string friendly = "Lodestack Virtual Recorder";
-    if (auto drive = recorder::sim::VirtualDrive::open(name)) {
+    if (auto drive = simdev::VirtualDrive::open(name)) {
         if (auto state = drive->load()) {
             friendly = state->vendor + " " + state->product;
         }
     }
     hub.device(0x0E8D, 0x1887, usbVersion, "SIMD" + unit + std::to_string(slot),
                "USB Mass Storage Device", "drive");
-    hub.set("Device", std::string(recorder::sim::kDeviceIdPrefix) + name);
+    hub.set("Device", std::string(simdev::kDeviceIdPrefix) + name);
     hub.set("FriendlyName", friendly + " USB Device");
 }
 
@@ -92,7 +92,7 @@ std::vector<std::pair<std::string, std::string>> hubFiles(const std::string& uni
     hub.device(state.vendorId, state.productId, "0x0200", "SIMR" + unit, state.description,
                "robot");
     hub.set("Link", linkSocket(unit).string());
-    const bool separateDrive = state.productId == traybot::kSeparateDriveProduct;
+    const bool separateDrive = state.productId == autoloader::kSeparateDriveProduct;
     for (int slot = 1; slot <= state.drives && !separateDrive; ++slot) {
         addDrive(hub, unit, slot, "0x0200");
     }

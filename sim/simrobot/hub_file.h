@@ -1,7 +1,7 @@
 #pragma once
 // The unit's place in the simulated USB topology: <data folder>/SimUsb/<unit>.ini
 // with the controller on port 1, its drives and printer on the next ports and the
-// hubs of chained units after them. A unit of product 0x0945 has its drive on a USB 3
+// hubs of chained units after them. A separate-drive unit has its drive on a USB 3
 // hub of its own ("<unit>-usb3.ini"), as that model is attached. Removing the files
 // is unplugging the unit.
 

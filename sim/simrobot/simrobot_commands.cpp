@@ -1,17 +1,18 @@
 #include "sim/simrobot/simrobot_commands.h"
 
-#include <charconv>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string_view>
 
-#include "recorder/disc_types.h"
+#include "platform/media/disc_types.h"
+#include "platform/text/whole_number.h"
+#include "platform/virtual/autoloader_models.h"
 #include "sim/simdrive/simdrive_arguments.h"
 #include "sim/simrobot/drive_bay.h"
+#include "sim/simrobot/refeed.h"
 #include "sim/simrobot/unit_process.h"
 #include "sim/simrobot/unit_state.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::simrobot {
 
@@ -52,13 +53,11 @@ Result<std::uint16_t> hexOption(const Call& call, const char* option, std::uint1
     if (digits.starts_with("0x") || digits.starts_with("0X")) {
         digits.remove_prefix(2);
     }
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
-        value > 0xFFFF) {
+    const auto value = text::parseWhole<std::uint16_t>(digits, 16);
+    if (!value) {
         return usageError(std::string(option) + " \"" + *text + "\" is not a hexadecimal USB id");
     }
-    return static_cast<std::uint16_t>(value);
+    return *value;
 }
 
 Result<unsigned long long> numberOption(const Call& call, const char* option,
@@ -87,12 +86,12 @@ Result<bool> switchOption(const Call& call, const char* option, bool current) {
 }
 
 Result<int> discTypeOption(const Call& call) {
-    auto type = numberOption(call, "--disc-type", 2, 0, recorder::kDiscTypeCount - 1);
+    auto type = numberOption(call, "--disc-type", 2, 0, media::kDiscTypeCount - 1);
     if (!type) {
         return type.error();
     }
     const int value = static_cast<int>(*type);
-    if (recorder::defaultCapacity(value) == 0) {
+    if (media::defaultCapacity(value) == 0) {
         return usageError("--disc-type " + std::to_string(value) + " is not a writable disc type");
     }
     return value;
@@ -100,7 +99,7 @@ Result<int> discTypeOption(const Call& call) {
 
 std::vector<SimDisc> blankDiscs(unsigned long long count, int type) {
     return std::vector<SimDisc>(count,
-                                SimDisc{type, true, recorder::defaultCapacity(type), 0, false, ""});
+                                SimDisc{type, true, media::defaultCapacity(type), 0, false, ""});
 }
 
 Result<std::vector<std::string>> chainOption(const Call& call) {
@@ -131,7 +130,7 @@ Result<UnitState> newUnit(const Call& call) {
     }
     state.productId = *product;
     state.vendorId = *vendor;
-    const auto model = traybot::findModel(state.productId);
+    const auto model = autoloader::findModel(state.productId);
     auto drives = numberOption(call, "--drives", model ? model->drives : 1, 0, 2);
     auto input = numberOption(call, "--input", 25, 0, kMaxDiscs);
     auto output = numberOption(call, "--output-capacity", 50, 1, kMaxDiscs);
@@ -251,11 +250,11 @@ Result<void> fill(const Call& call) {
 
 Result<void> empty(const Call& call) {
     const std::string bin = call.args.option("--bin").value_or("");
-    if (bin != "output" && bin != "reject") {
-        return usageError("empty needs --bin output or --bin reject");
+    if (bin != "output" && bin != "reject" && bin != "input") {
+        return usageError("empty needs --bin output, --bin reject or --bin input");
     }
     return changeUnit(call.unit(), [&](UnitState& state) -> Result<void> {
-        auto& stack = bin == "output" ? state.output : state.reject;
+        auto& stack = bin == "output" ? state.output : bin == "reject" ? state.reject : state.input;
         std::error_code ec;
         for (const SimDisc& disc : stack) {
             if (!disc.image.empty()) {
@@ -264,6 +263,17 @@ Result<void> empty(const Call& call) {
         }
         call.out << stack.size() << " discs taken out of the " << bin << " bin\n";
         stack.clear();
+        return {};
+    });
+}
+
+Result<void> refeed(const Call& call) {
+    return changeUnit(call.unit(), [&call](UnitState& state) -> Result<void> {
+        auto every = numberOption(call, "--every", 1, 1, kMaxDiscs);
+        if (!every) {
+            return every.error();
+        }
+        call.out << refeedOutputBin(state, *every) << " discs put back into the input bin\n";
         return {};
     });
 }
@@ -330,7 +340,12 @@ const std::vector<Command>& commands() {
           "--silent", "--id-write-fails"},
          fault},
         {"fill", "fill NAME --input N [--disc-type T]", {"--input", "--disc-type"}, fill},
-        {"empty", "empty NAME --bin output|reject", {"--bin"}, empty},
+        {"empty", "empty NAME --bin output|reject|input", {"--bin"}, empty},
+        {"refeed",
+         "refeed NAME [--every N]   (every Nth disc of the output bin back on top of the input "
+         "bin)",
+         {"--every"},
+         refeed},
     };
     return table;
 }

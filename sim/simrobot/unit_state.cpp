@@ -1,12 +1,12 @@
 #include "sim/simrobot/unit_state.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "platform/ini/ini_document.h"
+#include "platform/text/whole_number.h"
 
 namespace lodestack::simrobot {
 
@@ -32,12 +32,7 @@ std::optional<std::uint64_t> number(std::string_view text, int base = 10) {
     if (base == 16 && (text.starts_with("0x") || text.starts_with("0X"))) {
         text.remove_prefix(2);
     }
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return text::parseWhole<std::uint64_t>(text, base);
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {

@@ -4,31 +4,20 @@
 // the build folder's screenshots/ for a reviewer.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
-
-#include <filesystem>
 #include <vector>
 
+#include "app/archive/job/burn_prompts.h"
 #include "app/archive/screen/archive_prompts.h"
 #include "app/catalogue/ui/catalogue_prompts.h"
 #include "app/core/dialogs/about_dialog.h"
 #include "app/core/dialogs/autoloader_prompts.h"
 #include "app/core/dialogs/prompt_dialog.h"
 #include "app/core/dialogs/query_quit_dialog.h"
-#include "app/core/language/language.h"
-#include "app/core/language/text_loader.h"
-#include "app/core/log/log_writer.h"
 #include "app/core/mainwindow/main_form.h"
-#include "app/core/settings/settings.h"
 #include "app/core/tests/qt_test_helpers.h"
 #include "app/restore/screen/restore_prompts.h"
-#include "platform/fs/folders.h"
-#include "platform/secrets/secrets.h"
-#include "tests/look/look_rules.h"
+#include "app/settings/setting_prompts.h"
+#include "tests/look/look_fixture.h"
 #include "traybot/view/main_form.h"
 
 namespace lodestack::look {
@@ -37,60 +26,23 @@ namespace {
 using corvath::PromptSpec;
 using corvath::testing_support::onNextModal;
 
-constexpr const char* kLanguages[] = {"English", "Deutsch"};
-
 std::vector<PromptSpec> everyPrompt() {
     std::vector<PromptSpec> prompts{
-        corvath::kQuitSetPrompt,         corvath::kAutoloaderFailPrompt,
-        corvath::kWarnFileOverPrompt,    corvath::kClearSelectFilePrompt,
-        corvath::kErrorTitleEmptyPrompt, corvath::kTitleIllegalPrompt,
+        corvath::kQuitSetPrompt,         corvath::kLinkFailPrompt,
+        corvath::kAutoloaderFailPrompt,  corvath::kWarnFileOverPrompt,
+        corvath::kClearSelectFilePrompt, corvath::kErrorTitleEmptyPrompt,
+        corvath::kTitleIllegalPrompt,    corvath::kErrSelTempPath,
+        corvath::kErrSelDbPath,          corvath::kTestEMailWait,
+        corvath::kTestEMailFail,         corvath::kTestEMailOk,
         catalogue::kWhetherDeletePrompt, catalogue::kImportSuccessPrompt,
         catalogue::kImportFailPrompt,    catalogue::kExportSuccessPrompt,
         catalogue::kExportFailPrompt};
+    for (const auto& burnPrompt : corvath::kBurnPrompts) {
+        prompts.push_back(burnPrompt.dialog);
+    }
     prompts.insert(prompts.end(), corvath::kRestorePrompts.begin(), corvath::kRestorePrompts.end());
     return prompts;
 }
-
-QString scaleTag() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return "x" + QString::number(screen ? screen->devicePixelRatio() : 1.0);
-}
-
-class LookCheck : public testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directories(m_program);
-        std::filesystem::copy(LANGUAGE_FOLDER, m_program / "Language",
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::create_directories(m_data / "Log");
-        corvath::installLog(&m_log);
-        m_language.load();
-    }
-    void TearDown() override { corvath::installLog(nullptr); }
-
-    void useLanguage(const char* name) { ASSERT_TRUE(m_language.select(name).ok()) << name; }
-
-    // The window as it is on screen: checked, and kept as a picture.
-    void expectLooksRight(QWidget* window, const QString& name) {
-        QApplication::processEvents();
-        const QString picture =
-            name + "-" + QString::fromStdString(m_language.name()) + "-" + scaleTag();
-        const QStringList faults = lookFaults(window);
-        EXPECT_TRUE(faults.isEmpty()) << picture.toStdString() << ":\n"
-                                      << faults.join("\n").toStdString();
-        EXPECT_TRUE(saveScreenshot(window, SCREENSHOT_FOLDER, picture)) << picture.toStdString();
-    }
-
-    std::filesystem::path m_data = fs::dataFolder();
-    std::filesystem::path m_program = m_data / "program";
-    corvath::LogWriter m_log{m_data / "Log" / "log.txt"};
-    corvath::Language m_language{m_program};
-    corvath::LanguageSignals m_signals{m_language};
-    secrets::FileSecretStore m_secrets{m_data / "secrets.ini"};
-    corvath::SettingsFile m_settings{
-        corvath::SettingsPaths::forDataFolder(m_data, m_data / "Documents"), m_secrets};
-};
 
 TEST_F(LookCheck, EveryPromptDialogOfTheTables) {
     for (const char* language : kLanguages) {
@@ -98,9 +50,7 @@ TEST_F(LookCheck, EveryPromptDialogOfTheTables) {
         for (const PromptSpec& prompt : everyPrompt()) {
             corvath::PromptDialog dialog(prompt, m_language);
             onNextModal([&](QDialog* shown) {
-                expectLooksRight(shown,
-                                 QString::fromUtf8(prompt.name.data(),
-                                                   static_cast<qsizetype>(prompt.name.size())));
+                expectLooksRight(shown, qs(prompt.name));
                 shown->reject();
             });
             dialog.ask();

@@ -12,9 +12,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace lodestack::look {
 
@@ -87,10 +87,33 @@ void checkGroup(const QGroupBox* group, const QWidget* window, QStringList& faul
     }
 }
 
+// Cells (the top-level rows of a tree) may be elided when a tooltip holds them whole.
+void checkCells(QAbstractItemView* view, const QHeaderView* header, const QWidget* window,
+                QStringList& faults) {
+    const QAbstractItemModel* model = view->model();
+    const int lastColumn = model->columnCount() - 1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column <= lastColumn; ++column) {
+            const QModelIndex cell = model->index(row, column);
+            const QString text = cell.data().toString();
+            const bool stretched = header->stretchLastSection() && column == lastColumn;
+            if (text.isEmpty() || stretched || header->isSectionHidden(column)) {
+                continue;
+            }
+            const int needed = view->fontMetrics().horizontalAdvance(text) + 8;
+            if (needed > header->sectionSize(column) &&
+                !cell.data(Qt::ToolTipRole).toString().contains(text)) {
+                faults << QString("%1: cell \"%2\" is cut without a tooltip")
+                              .arg(where(window, view), text);
+            }
+        }
+    }
+}
+
 // Column titles must fit; cells may be elided when a tooltip holds them whole.
 void checkItemView(QAbstractItemView* view, const QWidget* window, QStringList& faults) {
-    auto* table = qobject_cast<QTableWidget*>(view);
-    auto* tree = qobject_cast<QTreeWidget*>(view);
+    auto* table = qobject_cast<QTableView*>(view);
+    auto* tree = qobject_cast<QTreeView*>(view);
     QHeaderView* header = table ? table->horizontalHeader() : tree ? tree->header() : nullptr;
     if (!header || header->isHidden()) {
         return;
@@ -104,22 +127,7 @@ void checkItemView(QAbstractItemView* view, const QWidget* window, QStringList& 
             faults << QString("%1: column title \"%2\" is cut").arg(where(window, view), title);
         }
     }
-    if (!table) {
-        return;
-    }
-    for (int row = 0; row < table->rowCount(); ++row) {
-        for (int column = 0; column < table->columnCount(); ++column) {
-            const QTableWidgetItem* item = table->item(row, column);
-            if (!item || item->text().isEmpty()) {
-                continue;
-            }
-            const int needed = table->fontMetrics().horizontalAdvance(item->text()) + 8;
-            if (needed > table->columnWidth(column) && !item->toolTip().contains(item->text())) {
-                faults << QString("%1: cell \"%2\" is cut without a tooltip")
-                              .arg(where(window, view), item->text());
-            }
-        }
-    }
+    checkCells(view, header, window, faults);
 }
 
 void checkOnScreen(const QWidget* window, QStringList& faults) {
@@ -152,13 +160,20 @@ const QPushButton* enterButton(const QDialog* dialog) {
     return nullptr;
 }
 
-void checkDialogKeys(const QDialog* dialog, QStringList& faults) {
-    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(dialog) && withoutMnemonic(button->text()) == button->text()) {
+// Push and tool buttons with a text answer Alt and a letter, in screens as in dialogs.
+void checkMnemonics(const QWidget* window, QStringList& faults) {
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        const bool keyed =
+            qobject_cast<const QPushButton*>(button) || qobject_cast<const QToolButton*>(button);
+        if (keyed && !button->text().isEmpty() && button->window() == window &&
+            button->isVisibleTo(window) && withoutMnemonic(button->text()) == button->text()) {
             faults << QString("%1: button \"%2\" has no mnemonic")
-                          .arg(where(dialog, button), button->text());
+                          .arg(where(window, button), button->text());
         }
     }
+}
+
+void checkDefaultButton(const QDialog* dialog, QStringList& faults) {
     if (!enterButton(dialog)) {
         faults << QString("%1: no default button").arg(dialog->objectName());
     }
@@ -183,8 +198,9 @@ QStringList lookFaults(QWidget* window) {
             checkItemView(view, window, faults);
         }
     }
+    checkMnemonics(window, faults);
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        checkDialogKeys(dialog, faults);
+        checkDefaultButton(dialog, faults);
     }
     return faults;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What a demanding desktop user looks for in a window: every label's and button's
-// text whole inside its widget, the window whole on the available screen, and a
-// dialog that answers Enter (a default button) and Alt+letter (a mnemonic per button).
+// text whole inside its widget, the window whole on the available screen, every
+// button answering Alt+letter (a mnemonic) and a dialog answering Enter (a default
+// button).
 
 #include <QString>
 #include <QStringList>

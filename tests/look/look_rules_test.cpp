@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeWidget>
 
 #include "tests/look/look_rules.h"
 
@@ -19,6 +20,17 @@ struct Fixture {
     const char* fault;  // a piece of the expected fault line; empty: no fault
     void (*build)(QDialog& dialog);
 };
+
+// A list whose first column is too narrow for its row; the tooltip may hold it whole.
+void addNarrowList(QDialog& dialog, const QString& tooltip) {
+    auto* list = new QTreeWidget(&dialog);
+    list->setObjectName("lvJobs");
+    list->setHeaderLabels({"#", "Name"});
+    auto* row = new QTreeWidgetItem(list, {"20240131235959-Tax papers 2024", "Tax"});
+    row->setToolTip(0, tooltip);
+    list->setColumnWidth(0, 30);
+    dialog.layout()->addWidget(list);
+}
 
 QPushButton* addOk(QDialog& dialog, const char* text = "&OK") {
     auto* ok = new QPushButton(text, &dialog);
@@ -48,6 +60,16 @@ TEST(LookRules, FindTheFaultEachFixtureShows) {
              ok->setAutoDefault(false);
          }},
         {"NoMnemonic", "has no mnemonic", [](QDialog& d) { addOk(d, "OK"); }},
+        {"CutCell", "cell \"20240131235959-Tax papers 2024\" is cut without a tooltip",
+         [](QDialog& d) {
+             addNarrowList(d, "");
+             addOk(d);
+         }},
+        {"CutCellWithTooltip", "",
+         [](QDialog& d) {
+             addNarrowList(d, "20240131235959-Tax papers 2024");
+             addOk(d);
+         }},
         {"OffScreen", "lies off the available screen",
          [](QDialog& d) {
              addOk(d);

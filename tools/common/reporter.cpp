@@ -25,11 +25,11 @@ void Reporter::report(std::optional<std::string> key, std::optional<std::string>
     const bus::Message message = bus::copyData({m_sender, m_key, m_item, m_value, m_value2});
     // The window is looked up afresh at every attempt: it may have been replaced.
     for (int attempt = 0; attempt < kMaxReportAttempts; ++attempt) {
-        const auto window = bus::findWindow(*m_caller);
-        if (!window) {
+        m_window = bus::findWindow(*m_caller, m_window);
+        if (!m_window) {
             return;
         }
-        if (bus::send(*window, message) != 0) {
+        if (bus::send(*m_window, message) != 0) {
             return;
         }
     }

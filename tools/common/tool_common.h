@@ -2,6 +2,7 @@
 // What the three console tools share: their command line, the report message and
 // its sending rule, and their text input files.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -54,6 +55,7 @@ public:
 private:
     std::string m_sender;
     std::optional<std::string> m_caller;
+    std::optional<std::uint32_t> m_window;  // the bus handle the last report went to: tried first
     std::string m_key, m_item, m_value, m_value2;
 };
 

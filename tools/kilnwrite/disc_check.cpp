@@ -6,7 +6,23 @@ namespace lodestack::kilnwrite {
 
 namespace {
 
-using recorder::DiscClass;
+using media::DiscClass;
+
+// An image file has no disc type of its own: it takes the class the job asks for.
+constexpr std::string_view kImageFileType = "Image file";
+
+std::string discTypeText(const WriterSession& session) {
+    return std::string(session.recorder.writesImageFile()
+                           ? kImageFileType
+                           : media::discTypeName(session.disc.discType));
+}
+
+DiscClass discClassOf(const WriterSession& session) {
+    const DiscState& disc = session.disc;
+    return session.recorder.writesImageFile()
+               ? session.discList.settings.selectedType
+               : media::discClassOf(disc.discType, disc.usedSpace + disc.freeSpace);
+}
 
 // Two successive equal answers, at most kMaxDiscTypeQueries questions.
 std::optional<int> settledDiscType(recorder::Recorder& recorder) {
@@ -49,8 +65,8 @@ bool queryDisc(WriterSession& session) {
 
 void printAndReportDisc(WriterSession& session) {
     const DiscState& disc = session.disc;
-    const std::string typeName(recorder::discTypeName(disc.discType));
-    const std::string selected(selectedTypeName(session.settings().selectedType));
+    const std::string typeName = discTypeText(session);
+    const std::string selected(media::discClassName(session.settings().selectedType));
     session.console.print(format("Disc Type: %s   Blank: %s   Select Disc Type: %s\r\n",
                                  typeName.c_str(), disc.blank ? "Yes" : "No", selected.c_str()));
     session.console.print(format("FreeSpace: %s    UsedSpace: %s\r\n",
@@ -76,9 +92,9 @@ CheckResult checkDisc(WriterSession& session) {
         return CheckResult::FailedSystem;
     }
     disc.discType = *type;
-    if (disc.discType == recorder::kDiscTypeEmpty) {
-        session.console.print(format("Disc Type: %s\r\n",
-                                     std::string(recorder::discTypeName(disc.discType)).c_str()));
+    if (disc.discType == media::kDiscTypeEmpty) {
+        session.console.print(
+            format("Disc Type: %s\r\n", std::string(media::discTypeName(disc.discType)).c_str()));
         return CheckResult::Failed;
     }
     disc.blank = false;
@@ -89,7 +105,11 @@ CheckResult checkDisc(WriterSession& session) {
         return CheckResult::Failed;
     }
     printAndReportDisc(session);
-    disc.discClass = recorder::discClassOf(disc.discType, disc.usedSpace + disc.freeSpace);
+    disc.discClass = discClassOf(session);
+    if (!disc.blank && recorder.writesImageFile()) {
+        session.console.print("error: " + recorder.deviceId() +
+                              " holds an image already; it is never overwritten\r\n");
+    }
     if (!disc.blank || disc.usedSpace != 0 || disc.discClass != session.settings().selectedType) {
         return CheckResult::Failed;
     }
@@ -99,15 +119,15 @@ CheckResult checkDisc(WriterSession& session) {
         session.console.print("error: the recorder accepts none of the write speeds\r\n");
         return CheckResult::Failed;
     }
-    if (!recorder::canTestWrite(disc.discType)) {
+    if (!media::canTestWrite(disc.discType)) {
         session.settings().emulate = false;
     }
     disc.chosenSpeed = chooseSpeed(session.speedText, disc.speeds, table.unit);
     return CheckResult::Passed;
 }
 
-std::string checkFailureWord(const DiscState& disc, recorder::DiscClass selected) {
-    if (disc.discType == recorder::kDiscTypeEmpty) {
+std::string checkFailureWord(const DiscState& disc, media::DiscClass selected) {
+    if (disc.discType == media::kDiscTypeEmpty) {
         return "No disc";
     }
     if (!disc.blank) {

@@ -20,6 +20,6 @@ enum class CheckResult {
 CheckResult checkDisc(WriterSession& session);
 
 // The error word of a failed check: "No disc", "Not blank", "Disc type" or "System".
-std::string checkFailureWord(const DiscState& disc, recorder::DiscClass selected);
+std::string checkFailureWord(const DiscState& disc, media::DiscClass selected);
 
 }  // namespace lodestack::kilnwrite

@@ -10,22 +10,6 @@ namespace lodestack::kilnwrite {
 
 namespace {
 
-using recorder::DiscClass;
-
-struct SelectedType {
-    std::string_view name;
-    DiscClass discClass;
-};
-
-constexpr std::array<SelectedType, 6> kSelectedTypes{{
-    {"CD", DiscClass::Cd},
-    {"DVD", DiscClass::Dvd},
-    {"DVD DL", DiscClass::DvdDl},
-    {"BD", DiscClass::Bd},
-    {"BD DL", DiscClass::BdDl},
-    {"BD XL", DiscClass::BdXl},
-}};
-
 struct FileSystemChoice {
     std::string_view value;
     FileSystem fileSystem;
@@ -82,7 +66,7 @@ void applyOption(DiscListSettings& settings, std::string_view value) {
 void applySetting(DiscList& list, std::string_view key, std::string_view value) {
     DiscListSettings& settings = list.settings;
     if (is(key, "Disc")) {
-        for (const SelectedType& type : kSelectedTypes) {
+        for (const media::DiscClassInfo& type : media::kDiscClasses) {
             if (is(value, type.name)) {
                 settings.selectedType = type.discClass;
             }
@@ -127,15 +111,6 @@ std::optional<DiscList> readDiscList(const std::filesystem::path& file) {
         applyDiscListLine(list, line);
     }
     return list;
-}
-
-std::string_view selectedTypeName(DiscClass selected) {
-    for (const SelectedType& type : kSelectedTypes) {
-        if (type.discClass == selected) {
-            return type.name;
-        }
-    }
-    return "";
 }
 
 image::ImageOptions imageOptionsOf(const DiscListSettings& settings) {

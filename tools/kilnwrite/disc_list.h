@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "recorder/disc_types.h"
+#include "platform/media/disc_types.h"
 #include "recorder/image/image_stream.h"
 #include "tools/kilnwrite/file_tree.h"
 
@@ -15,7 +15,7 @@ namespace lodestack::kilnwrite {
 enum class FileSystem { Udf, Iso9660 };
 
 struct DiscListSettings {
-    recorder::DiscClass selectedType = recorder::DiscClass::Dvd;
+    media::DiscClass selectedType = media::DiscClass::Dvd;
     std::optional<std::string> speedText;  // the "Speed" line; else "--speed"
     std::optional<std::string> label;      // "Label"/"Title"; else "MyDisc"
     bool emulate = false;
@@ -37,8 +37,6 @@ void applyDiscListLine(DiscList& list, std::string_view line);
 
 // nullopt when the file cannot be opened.
 std::optional<DiscList> readDiscList(const std::filesystem::path& file);
-
-std::string_view selectedTypeName(recorder::DiscClass selected);
 
 // The image options the file system settings stand for.
 image::ImageOptions imageOptionsOf(const DiscListSettings& settings);

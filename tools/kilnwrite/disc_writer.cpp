@@ -11,7 +11,7 @@ namespace lodestack::kilnwrite {
 
 namespace {
 
-using recorder::DiscClass;
+using media::DiscClass;
 
 const char* writeKey(const WriterSession& session) {
     return session.discList.settings.emulate ? "Emulate" : "Burn";
@@ -152,7 +152,7 @@ bool writeDisc(WriterSession& session) {
         session.console.print(
             format("error: a %s disc cannot do a test write; nothing was "
                    "written\r\n",
-                   std::string(recorder::discTypeName(session.disc.discType)).c_str()));
+                   std::string(media::discTypeName(session.disc.discType)).c_str()));
         return false;
     }
     announcePass(session, false);

@@ -47,12 +47,12 @@ double leadingNumber(std::string_view text) {
 
 }  // namespace
 
-const SpeedTable& speedTableFor(recorder::DiscClass discClass) {
+const SpeedTable& speedTableFor(media::DiscClass discClass) {
     switch (discClass) {
-        case recorder::DiscClass::Cd:
+        case media::DiscClass::Cd:
             return kCdTable;
-        case recorder::DiscClass::Dvd:
-        case recorder::DiscClass::DvdDl:
+        case media::DiscClass::Dvd:
+        case media::DiscClass::DvdDl:
             return kDvdTable;
         default:
             return kBdTable;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "recorder/disc_types.h"
+#include "platform/media/disc_types.h"
 #include "recorder/recorder.h"
 
 namespace lodestack::kilnwrite {
@@ -18,7 +18,7 @@ struct SpeedTable {
 };
 
 // CD, DVD (and DVD DL), BD (and the BD DL and BD XL selections).
-const SpeedTable& speedTableFor(recorder::DiscClass discClass);
+const SpeedTable& speedTableFor(media::DiscClass discClass);
 
 // Sets each candidate above the last accepted speed and keeps what the drive then
 // reports, once each, in the order found.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/disc_types.h"
+#include "platform/media/disc_types.h"
 #include "recorder/recorder.h"
 #include "tools/common/tool_common.h"
 #include "tools/kilnwrite/console.h"
@@ -21,8 +21,8 @@ struct DiscState {
     bool trackQueryOk = false;
     recorder::TrackInfo track;
     recorder::WriteModes writeModes;
-    int discType = recorder::kDiscTypeUnknown;
-    recorder::DiscClass discClass = recorder::DiscClass::None;
+    int discType = media::kDiscTypeUnknown;
+    media::DiscClass discClass = media::DiscClass::None;
     std::uint64_t usedSpace = 0;
     std::uint64_t freeSpace = 0;
     recorder::DiscInfo discInfo;

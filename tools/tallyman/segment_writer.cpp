@@ -61,9 +61,6 @@ Result<void> PosixFileSplitter::open(const std::string& sourcePath) {
         return ioError("cannot open", sourcePath, errno);
     }
     m_sourcePath = sourcePath;
-    if (m_buffer.empty()) {
-        m_buffer.resize(kBufferSize);  // most plans split nothing
-    }
     posix_fadvise(m_sourceFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return {};
 }
@@ -85,8 +82,38 @@ Result<void> PosixFileSplitter::writeSegment(const std::string& segmentPath, std
     return copied;
 }
 
+// The segments are plain copies: the kernel copies (or shares) the extents without
+// passing them through this process. Both files' offsets advance, so a fallback
+// part way goes on where the kernel stopped.
 Result<void> PosixFileSplitter::copyInto(int segmentFd, const std::string& segmentPath,
                                          std::uint64_t bytes) {
+    while (bytes > 0) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t{1} << 30));
+        const ssize_t copied = ::copy_file_range(m_sourceFd, nullptr, segmentFd, nullptr, want, 0);
+        if (copied < 0 && errno == EINTR) {
+            continue;
+        }
+        if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                           errno == EOPNOTSUPP || errno == EBADF)) {
+            return bufferedCopy(segmentFd, segmentPath, bytes);
+        }
+        if (copied < 0) {
+            return ioError("cannot copy into", segmentPath, errno);
+        }
+        if (copied == 0) {
+            return makeError("source became shorter since it was listed: " + m_sourcePath);
+        }
+        bytes -= static_cast<std::uint64_t>(copied);
+    }
+    return {};
+}
+
+Result<void> PosixFileSplitter::bufferedCopy(int segmentFd, const std::string& segmentPath,
+                                             std::uint64_t bytes) {
+    if (m_buffer.empty()) {
+        m_buffer.resize(kBufferSize);
+    }
     while (bytes > 0) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(m_buffer.size())));

@@ -26,8 +26,8 @@ std::string segmentDiscName(std::string_view name, int segment, bool last);
 
 class PosixFileSplitter : public FileSplitter {
 public:
-    // Large enough for few system calls, small enough to stay in the CPU cache.
-    static constexpr std::size_t kBufferSize = 128 * 1024;
+    // For file systems that cannot copy in the kernel: few system calls per segment.
+    static constexpr std::size_t kBufferSize = 1024 * 1024;
 
     PosixFileSplitter() = default;
     ~PosixFileSplitter() override;
@@ -40,6 +40,8 @@ public:
 
 private:
     Result<void> copyInto(int segmentFd, const std::string& segmentPath, std::uint64_t bytes);
+    // Through the buffer, where the kernel cannot copy between the two files.
+    Result<void> bufferedCopy(int segmentFd, const std::string& segmentPath, std::uint64_t bytes);
 
     std::vector<char> m_buffer;  // the one buffer every segment streams through
     std::string m_sourcePath;

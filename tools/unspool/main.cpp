@@ -22,7 +22,6 @@ private:
 };
 
 int restore(const tools::CommandLine& line, tools::Reporter& reporter) {
-    unspool::installSimReadFaults();
     ToolReportChannel channel(reporter);
     unspool::StatvfsFreeSpace freeSpace;
     unspool::StandardConsole console;

@@ -7,6 +7,7 @@
 #include "tools/common/conflict_names.h"
 #include "tools/common/tool_common.h"
 #include "tools/unspool/assembly/reassembler.h"
+#include "tools/unspool/check/check_run.h"
 #include "tools/unspool/copy/copy_list.h"
 #include "tools/unspool/copy/disc_sums.h"
 #include "tools/unspool/copy/file_copier.h"
@@ -69,6 +70,10 @@ public:
         }
         m_disc = std::move(*checked.disc);
         m_reports.label(m_disc.facts.totalBytes / kMiB, m_disc.facts.label);
+        if (m_line.flag("--checksums")) {
+            return checkDiscFiles(m_disc, *m_drive, m_deviceId, m_line.value("--catalogue"),
+                                  m_reports);
+        }
         if (readSettings() && checkDatabase()) {
             restore();
         }
@@ -169,6 +174,9 @@ private:
         }
         if (full) {
             return m_reports.diskFull();
+        }
+        if (m_sums.carried()) {
+            m_reports.verified(counters.verified);
         }
         m_reports.restoredFiles(counters.restored);
         m_reports.end();

@@ -29,12 +29,14 @@ struct UnspoolPorts {
     Console& console;
 };
 
-inline constexpr std::array<tools::OptionSpec, 5> kOptions{{
+inline constexpr std::array<tools::OptionSpec, 7> kOptions{{
     {"--caller", true},
     {"--target", true},
     {"--source", true},
     {"--database", true},
     {"--checkdisc", false},
+    {"--checksums", false},  // prove the disc's files, copy nothing; no --source needed
+    {"--catalogue", true},   // with --checksums: the job's kept index database
 }};
 
 // Always returns the tool exit code.

@@ -48,7 +48,7 @@ void TInitialThread::run() {
 }
 
 bool TInitialThread::exercise() {
-    if (m_unit->productId == kPrinterUnitProduct) {
+    if (m_unit->productId == autoloader::kPrinterUnitProduct) {
         return send(kOutputMove) && send(kOutputMoveEnd);
     }
     return exerciseTrays();
@@ -57,7 +57,7 @@ bool TInitialThread::exercise() {
 bool TInitialThread::exerciseTrays() {
     TDTXList& unit = *m_unit;
     const bool slave = isSlave(unit);
-    const bool twinSlave = slave && unit.productId == kTwinDriveProduct;
+    const bool twinSlave = slave && unit.productId == autoloader::kTwinDriveProduct;
     if (twinSlave && !send(kFlipper00)) {
         return false;
     }
@@ -67,7 +67,8 @@ bool TInitialThread::exerciseTrays() {
     if (!send(kResetArm) || !moveTrays(true) || !send(kPickFromDrive1) || !moveTrays(false)) {
         return false;
     }
-    const bool singleDriveSlave = slave && hasFeature(unit.productId, kSingleDriveSlave);
+    const bool singleDriveSlave =
+        slave && autoloader::hasFeature(unit.productId, autoloader::kSingleDriveSlave);
     if (!send(singleDriveSlave ? kPutDownAtRejectBin : kResetArm)) {
         return false;
     }
@@ -98,7 +99,7 @@ void TInitialThread::finish(const std::string& statusBefore) {
     TDTXList& unit = *m_unit;
     if (unit.motorError) {
         setStatusText(unit, results::kMotorFailure);
-    } else if (unit.productId == kPrinterUnitProduct) {
+    } else if (unit.productId == autoloader::kPrinterUnitProduct) {
         clearPrinterFaults(unit);
     }
     const std::string status = statusTextOf(unit);

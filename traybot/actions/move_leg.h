@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "traybot/commands/command_info.h"
@@ -12,11 +11,11 @@
 namespace lodestack::traybot {
 
 struct MoveLeg {
-    std::uint8_t action = 0;
+    Action action = Action::None;
     std::shared_ptr<TDTXList> from;
     std::shared_ptr<TDTXList> to;
-    std::string fromPos;  // two-letter prefix, upper case
-    std::string toPos;
+    Position fromPos = Position::None;
+    Position toPos = Position::None;
     unsigned fromNumber = 0;
     unsigned toNumber = 0;
     unsigned unitOffset = 0;      // drives of the units before the one addressed

@@ -19,7 +19,7 @@ bool contains(std::string_view text, std::string_view part) {
 }
 
 CommandBlock pickBlock(std::uint16_t productId, std::uint8_t slot) {
-    if (hasFeature(productId, kTwoDrivePick)) {
+    if (autoloader::hasFeature(productId, autoloader::kTwoDrivePick)) {
         return slot == 1 ? kPickFromDrive1 : kPickFromDrive2;
     }
     return kPickFromTray;
@@ -28,8 +28,8 @@ CommandBlock pickBlock(std::uint16_t productId, std::uint8_t slot) {
 }  // namespace
 
 PassOutcome MovePass::run() {
-    if (m_leg.action == kActionTrayin || m_leg.action == kActionTrayout) {
-        return moveTray(m_leg.action == kActionTrayout);
+    if (m_leg.action == Action::TrayIn || m_leg.action == Action::TrayOut) {
+        return moveTray(m_leg.action == Action::TrayOut);
     }
     return discMove();
 }
@@ -67,9 +67,9 @@ PassOutcome MovePass::moveTray(bool open) {
 
 PassOutcome MovePass::discMove() {
     PassOutcome outcome;
-    const bool fromIn = m_leg.fromPos == "IN";
-    const bool fromDrive = m_leg.fromPos == "CD";
-    const bool toDrive = m_leg.toPos == "CD";
+    const bool fromIn = m_leg.fromPos == Position::In;
+    const bool fromDrive = m_leg.fromPos == Position::Cd;
+    const bool toDrive = m_leg.toPos == Position::Cd;
     const bool carriedOn = (!fromIn || checkInputBin(outcome)) &&
                            (!toDrive || openDestination(outcome)) && prepareRejectBin() &&
                            (!fromIn || takeFromInputBin(outcome)) &&
@@ -84,7 +84,7 @@ PassOutcome MovePass::discMove() {
 // The input bin is checked before the destination is prepared, and the disc taken after.
 bool MovePass::checkInputBin(PassOutcome& outcome) {
     TDTXList& from = *m_leg.from;
-    const auto model = findModel(from.productId);
+    const auto model = autoloader::findModel(from.productId);
     if (!model) {
         return true;
     }
@@ -100,7 +100,7 @@ bool MovePass::checkInputBin(PassOutcome& outcome) {
 
 bool MovePass::takeFromInputBin(PassOutcome& outcome) {
     TDTXList& from = *m_leg.from;
-    if (m_leg.toPos == "PT" && kindOf(*m_leg.to) != kKindTwinPrinter) {
+    if (m_leg.toPos == Position::Pt && kindOf(*m_leg.to) != kKindTwinPrinter) {
         return send(from, kTakeFromInputForPrinter);
     }
     const auto reply = m_steps.send(from, kTakeFromInputBin);
@@ -128,7 +128,8 @@ bool MovePass::openDestination(PassOutcome& outcome) {
 
 bool MovePass::prepareRejectBin() {
     TDTXList& to = *m_leg.to;
-    if (m_leg.toPos != "NG" || !hasFeature(to.productId, kRejectFlipper)) {
+    if (m_leg.toPos != Position::Ng ||
+        !autoloader::hasFeature(to.productId, autoloader::kRejectFlipper)) {
         return true;
     }
     return send(to, isSlave(to) ? kFlipper00 : kFlipper02);
@@ -150,7 +151,7 @@ bool MovePass::pickFromSourceDrive(PassOutcome& outcome) {
     return taken || fail(outcome, StepResult::failure(results::kPickFailed), Side::Source);
 }
 
-bool MovePass::pickOnce(const TItemList& drive, const std::optional<TraySensorRow>& row,
+bool MovePass::pickOnce(const TItemList& drive, const std::optional<autoloader::TraySensorRow>& row,
                         bool openFirst, bool& taken, PassOutcome& outcome) {
     TDTXList& from = *m_leg.from;
     if (openFirst) {
@@ -177,7 +178,7 @@ bool MovePass::pickOnce(const TItemList& drive, const std::optional<TraySensorRo
     if (const StepResult step = m_steps.closeTray(from, drive, row); !step.isOk()) {
         return fail(outcome, step, Side::Source);
     }
-    if (m_leg.toPos == "CD") {
+    if (m_leg.toPos == Position::Cd) {
         const auto reply = m_steps.send(from, kPutIntoOtherDrive);
         if (!reply) {
             return false;
@@ -187,7 +188,7 @@ bool MovePass::pickOnce(const TItemList& drive, const std::optional<TraySensorRo
         }
         return true;
     }
-    return (taken && m_leg.toPos == "NG") || send(from, kPutDown);
+    return (taken && m_leg.toPos == Position::Ng) || send(from, kPutDown);
 }
 
 bool MovePass::closeDestination(PassOutcome& outcome) {
@@ -203,7 +204,7 @@ bool MovePass::deliver(PassOutcome& outcome) {
     if (m_leg.from != m_leg.to) {
         m_steps.ports().clock.sleepFor(kBetweenUnits);
     }
-    if (m_leg.toPos == "PT") {
+    if (m_leg.toPos == Position::Pt) {
         if (!send(to, kPrintDisc)) {
             return false;
         }
@@ -212,17 +213,17 @@ bool MovePass::deliver(PassOutcome& outcome) {
         outcome.printStarted = true;
         return true;
     }
-    if (m_leg.toPos == "OK" && to.productId == kPrinterUnitProduct) {
+    if (m_leg.toPos == Position::Ok && to.productId == autoloader::kPrinterUnitProduct) {
         if (!send(to, kOutputMove) || !send(to, kOutputMoveEnd)) {
             return false;
         }
-        if (m_leg.fromPos == "PT") {
+        if (m_leg.fromPos == Position::Pt) {
             setPrinterFault(*m_leg.from, m_leg.fromNumber, false);
         }
         return true;
     }
-    if (m_leg.toPos == "NG") {
-        if (!hasFeature(to.productId, kRejectFlipper)) {
+    if (m_leg.toPos == Position::Ng) {
+        if (!autoloader::hasFeature(to.productId, autoloader::kRejectFlipper)) {
             return send(to, kPutDownAtRejectBin);
         }
         return send(to, kPutDown) && send(to, isSlave(to) ? kFlipper02 : kFlipper00);

@@ -33,8 +33,8 @@ private:
     bool openDestination(PassOutcome& outcome);
     bool prepareRejectBin();
     bool pickFromSourceDrive(PassOutcome& outcome);
-    bool pickOnce(const TItemList& drive, const std::optional<TraySensorRow>& row, bool openFirst,
-                  bool& taken, PassOutcome& outcome);
+    bool pickOnce(const TItemList& drive, const std::optional<autoloader::TraySensorRow>& row,
+                  bool openFirst, bool& taken, PassOutcome& outcome);
     bool closeDestination(PassOutcome& outcome);
     bool deliver(PassOutcome& outcome);
     bool send(TDTXList& unit, const CommandBlock& block);
@@ -45,7 +45,7 @@ private:
     RobotSteps& m_steps;
     const MoveLeg& m_leg;
     std::optional<TItemList> m_destinationDrive;
-    std::optional<TraySensorRow> m_destinationRow;
+    std::optional<autoloader::TraySensorRow> m_destinationRow;
 };
 
 }  // namespace lodestack::traybot

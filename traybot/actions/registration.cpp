@@ -9,8 +9,6 @@ namespace lodestack::traybot {
 
 namespace {
 
-constexpr std::uint8_t kActionRelease = 1;
-
 std::string holderOf(const TDTXList& unit) {
     std::lock_guard guard(unit.lock);
     return unit.application;
@@ -40,19 +38,19 @@ std::optional<std::string_view> applyRegistration(CommandInfo& command, StatusSt
     TDTXList& unit = *command.autoloader;
     const std::string holder = holderOf(unit);
     if (!holder.empty()) {
-        if (command.action == kActionUse) {
+        if (command.action == Action::Use) {
             return results::kInUse;
         }
         if (command.callerText != holder) {
             return results::kRegisteredByOther;
         }
-        if (command.action == kActionRelease) {
+        if (command.action == Action::Release) {
             clearHolder(unit, status);
             publishHolder(unit, status);
         }
         return std::nullopt;
     }
-    if (command.action != kActionUse) {
+    if (command.action != Action::Use) {
         return results::kNotRegistered;
     }
     setHolder(unit, status, command.callerText);

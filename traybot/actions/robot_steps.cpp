@@ -26,7 +26,8 @@ std::optional<bool> RobotSteps::sensorReads(TDTXList& unit, std::uint8_t index, 
     return *reading == value;
 }
 
-StepResult RobotSteps::checkSensor(TDTXList& unit, const std::optional<TraySensorRow>& row,
+StepResult RobotSteps::checkSensor(TDTXList& unit,
+                                   const std::optional<autoloader::TraySensorRow>& row,
                                    std::uint8_t index, char failValue, std::string_view failure) {
     if (!row) {
         return StepResult::ok();
@@ -39,7 +40,7 @@ StepResult RobotSteps::checkSensor(TDTXList& unit, const std::optional<TraySenso
 }
 
 StepResult RobotSteps::openTray(TDTXList& unit, const TItemList& drive,
-                                const std::optional<TraySensorRow>& row) {
+                                const std::optional<autoloader::TraySensorRow>& row) {
     m_ports.trays.openTray(drive.driveLetter);
     if (!row) {
         return StepResult::ok();
@@ -55,7 +56,7 @@ StepResult RobotSteps::openTray(TDTXList& unit, const TItemList& drive,
 }
 
 StepResult RobotSteps::closeTray(TDTXList& unit, const TItemList& drive,
-                                 const std::optional<TraySensorRow>& row) {
+                                 const std::optional<autoloader::TraySensorRow>& row) {
     m_ports.trays.closeTray(drive.driveLetter);
     if (!row) {
         return StepResult::ok();

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/actions/worker_ports.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
@@ -38,13 +38,13 @@ public:
     // Opens the tray; with a sensor row a tray still in gives error 041, clears the
     // unit's ready flag and logs "Tray out error".
     StepResult openTray(TDTXList& unit, const TItemList& drive,
-                        const std::optional<TraySensorRow>& row);
+                        const std::optional<autoloader::TraySensorRow>& row);
     // Closes the tray; with a sensor row a tray still out gives error 042, clears
     // the unit's ready flag and logs "Tray in error".
     StepResult closeTray(TDTXList& unit, const TItemList& drive,
-                         const std::optional<TraySensorRow>& row);
+                         const std::optional<autoloader::TraySensorRow>& row);
     // With a sensor row, the tray sensor at `index` reading `failValue` fails the step.
-    StepResult checkSensor(TDTXList& unit, const std::optional<TraySensorRow>& row,
+    StepResult checkSensor(TDTXList& unit, const std::optional<autoloader::TraySensorRow>& row,
                            std::uint8_t index, char failValue, std::string_view failure);
 
     WorkerPorts& ports() { return m_ports; }

@@ -10,10 +10,6 @@ namespace lodestack::traybot {
 
 namespace {
 
-constexpr std::uint8_t kActionDrop = 3;
-constexpr std::uint8_t kActionPickup = 4;
-constexpr std::uint8_t kActionPutdownf = 5;
-
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -30,8 +26,8 @@ void TSingleThread::run() {
 
 StepResult TSingleThread::checkBeforeMove() {
     TDTXList& unit = *m_unit;
-    if (m_command.action == kActionDrop) {
-        const auto model = findModel(unit.productId);
+    if (m_command.action == Action::Drop) {
+        const auto model = autoloader::findModel(unit.productId);
         const std::uint8_t sensor = model ? model->inputSensor : 0;
         const auto empty = m_steps.sensorReads(unit, sensor, model ? model->inputEmpty : '0');
         if (!empty) {
@@ -45,9 +41,9 @@ StepResult TSingleThread::checkBeforeMove() {
     return row ? checkTray(*row) : StepResult::ok();
 }
 
-StepResult TSingleThread::checkTray(const TraySensorRow& row) {
+StepResult TSingleThread::checkTray(const autoloader::TraySensorRow& row) {
     TDTXList& unit = *m_unit;
-    if (m_command.action >= kActionPutdownf) {
+    if (m_command.action >= Action::PutdownF) {
         return m_steps.checkSensor(unit, row, row.traySensor, row.trayOut,
                                    results::kTrayCloseFailed);
     }
@@ -56,7 +52,7 @@ StepResult TSingleThread::checkTray(const TraySensorRow& row) {
     if (!step.isOk()) {
         return step;
     }
-    if (m_command.action == kActionDrop) {
+    if (m_command.action == Action::Drop) {
         return m_steps.checkSensor(unit, row, row.discSensor, row.disc, results::kTrayDisc);
     }
     return m_steps.checkSensor(unit, row, row.discSensor, row.empty, results::kNoDisc);
@@ -74,7 +70,8 @@ StepResult TSingleThread::move() {
         {kPutDown, {}, {}},
         {kPutDownAtRejectBin, {}, {}},
     }};
-    const Movement& movement = kMovements[m_command.action - kActionDrop];
+    const Movement& movement = kMovements[static_cast<std::size_t>(m_command.action) -
+                                          static_cast<std::size_t>(Action::Drop)];
     const auto reply = m_steps.send(*m_unit, movement.block);
     if (!reply) {
         return StepResult::broken();

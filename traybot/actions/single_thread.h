@@ -17,7 +17,7 @@ public:
 
 private:
     StepResult checkBeforeMove();
-    StepResult checkTray(const TraySensorRow& row);
+    StepResult checkTray(const autoloader::TraySensorRow& row);
     StepResult move();
     void finish(const StepResult& outcome);
 

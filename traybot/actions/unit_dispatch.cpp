@@ -1,6 +1,5 @@
 #include "traybot/actions/unit_dispatch.h"
 
-#include "platform/text/text.h"
 #include "traybot/actions/action_texts.h"
 #include "traybot/actions/action_thread.h"
 #include "traybot/actions/dtx_cmd_thread.h"
@@ -14,12 +13,6 @@
 namespace lodestack::traybot {
 
 namespace {
-
-constexpr std::uint8_t kActionRelease = 1;
-
-bool isPosition(const std::string& pos, std::string_view prefix) {
-    return text::equalsIgnoreAsciiCase(pos, prefix);
-}
 
 bool anyBusy(const TDTXList& unit) {
     if (unit.busy) {
@@ -35,14 +28,14 @@ bool anyBusy(const TDTXList& unit) {
 
 // Moves that end in the printer or in the output bin of a printer unit.
 bool endsAtPrinterUnit(const CommandInfo& command) {
-    return command.toUnit->productId == kPrinterUnitProduct &&
-           (isPosition(command.toPos, "PT") || isPosition(command.toPos, "OK"));
+    return command.toUnit->productId == autoloader::kPrinterUnitProduct &&
+           (command.toPos == Position::Pt || command.toPos == Position::Ok);
 }
 
 // Moves that take the printed disc out, or print the disc already in the printer.
 bool clearsPrinter(const CommandInfo& command) {
-    return (isPosition(command.fromPos, "PT") && isPosition(command.toPos, "OK")) ||
-           (isPosition(command.fromPos, "TP") && isPosition(command.toPos, "PT"));
+    return (command.fromPos == Position::Pt && command.toPos == Position::Ok) ||
+           (command.fromPos == Position::Tp && command.toPos == Position::Pt);
 }
 
 template <class Worker, class... Args>
@@ -59,22 +52,22 @@ DispatchOutcome ActionDispatch::refuse(CommandInfo& command, std::string_view te
 }
 
 DispatchOutcome ActionDispatch::dispatch(CommandInfo& command) {
-    if (command.action == kActionRawCommand) {
+    if (command.action == Action::RawCommand) {
         return dispatchRaw(command);
     }
-    if (command.action > kActionReject) {
+    if (command.action > Action::Reject) {
         return refuse(command, results::kInvalidCommand);
     }
-    if (command.action <= kActionInitial && anyBusy(*command.autoloader)) {
+    if (command.action <= Action::Initial && anyBusy(*command.autoloader)) {
         return refuse(command, results::kBusy);
     }
     if (const auto refusal = applyRegistration(command, m_ports.status)) {
         return refuse(command, *refusal);
     }
-    if (command.action <= kActionInitial) {
+    if (command.action <= Action::Initial) {
         return startRegistrationWorkers(command);
     }
-    if (command.action <= kActionPutdownb) {
+    if (command.action <= Action::PutdownB) {
         return dispatchSingle(command);
     }
     return dispatchMove(command);
@@ -94,14 +87,14 @@ DispatchOutcome ActionDispatch::dispatchRaw(CommandInfo& command) {
 DispatchOutcome ActionDispatch::startRegistrationWorkers(CommandInfo& command) {
     bool started = false;
     const auto startOn = [&](const std::shared_ptr<TDTXList>& unit, std::uint16_t modeProduct) {
-        if (command.action == kActionInitial || (unit->productId == modeProduct && unit->ready)) {
+        if (command.action == Action::Initial || (unit->productId == modeProduct && unit->ready)) {
             startWorker(command, unit);
             started = true;
         }
     };
-    startOn(command.autoloader, kPrinterUnitProduct);
+    startOn(command.autoloader, autoloader::kPrinterUnitProduct);
     for (const auto& slave : slavesOf(*command.autoloader)) {
-        startOn(slave, kTwinDriveProduct);
+        startOn(slave, autoloader::kTwinDriveProduct);
     }
     if (!started) {
         command.resultText = results::kDone;
@@ -112,12 +105,12 @@ DispatchOutcome ActionDispatch::startRegistrationWorkers(CommandInfo& command) {
 
 void ActionDispatch::startWorker(CommandInfo& command, const std::shared_ptr<TDTXList>& unit) {
     unit->busy = true;
-    if (command.action == kActionInitial) {
+    if (command.action == Action::Initial) {
         launch<TInitialThread>(m_ports, unit);
         return;
     }
     const auto mode =
-        command.action == kActionRelease ? TUseRelThread::Mode::Release : TUseRelThread::Mode::Use;
+        command.action == Action::Release ? TUseRelThread::Mode::Release : TUseRelThread::Mode::Use;
     launch<TUseRelThread>(m_ports, unit, mode);
 }
 
@@ -129,8 +122,8 @@ DispatchOutcome ActionDispatch::dispatchSingle(CommandInfo& command) {
     if (unit.busy) {
         return refuse(command, results::kBusy);
     }
-    if (const auto model = findModel(unit.productId)) {
-        const bool needsRejectBin = command.action == kActionPutdownb;
+    if (const auto model = autoloader::findModel(unit.productId)) {
+        const bool needsRejectBin = command.action == Action::PutdownB;
         if (model->drives != 1 || (needsRejectBin && model->ngBins == 0)) {
             return refuse(command, results::kInvalidRule);
         }

@@ -51,8 +51,8 @@ std::vector<std::shared_ptr<TDTXList>> slavesOf(const TDTXList& unit) {
     return chained;
 }
 
-std::optional<TraySensorRow> traySensorRow(std::uint16_t productId, std::uint8_t slot) {
-    const auto model = findModel(productId);
+std::optional<autoloader::TraySensorRow> traySensorRow(std::uint16_t productId, std::uint8_t slot) {
+    const auto model = autoloader::findModel(productId);
     if (!model || slot < 1 || slot > model->traySensorRows) {
         return std::nullopt;
     }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/units/autoloader.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
@@ -23,7 +23,7 @@ void setStatusText(TDTXList& unit, std::string_view text);
 std::vector<std::shared_ptr<TDTXList>> slavesOf(const TDTXList& unit);
 
 // Row `slot` of the product's tray sensor table, when the model has one.
-std::optional<TraySensorRow> traySensorRow(std::uint16_t productId, std::uint8_t slot);
+std::optional<autoloader::TraySensorRow> traySensorRow(std::uint16_t productId, std::uint8_t slot);
 
 // A present recorder drive whose slot plus `offset` is `number`.
 std::optional<TItemList> findDrive(const TDTXList& unit, unsigned number, unsigned offset);

@@ -72,7 +72,7 @@ void waitOutFullBin(WorkerPorts& ports, TDTXList& unit) {
 void watchAfterAnswer(WorkerPorts& ports, const std::shared_ptr<TDTXList>& unit,
                       const std::shared_ptr<TDTXList>& alsoFree) {
     ports.clock.sleepFor(kWatchPause);
-    if (unit->productId == kPrinterUnitProduct) {
+    if (unit->productId == autoloader::kPrinterUnitProduct) {
         waitOutPrint(ports, *unit);
     } else {
         waitOutFullBin(ports, *unit);

@@ -9,10 +9,10 @@ namespace {
 
 std::optional<CommandBlock> modeBlock(std::uint16_t productId, TUseRelThread::Mode mode) {
     const bool use = mode == TUseRelThread::Mode::Use;
-    if (productId == kPrinterUnitProduct) {
+    if (productId == autoloader::kPrinterUnitProduct) {
         return use ? kPrinterUse : kPrinterRelease;
     }
-    if (productId == kTwinDriveProduct) {
+    if (productId == autoloader::kTwinDriveProduct) {
         return use ? kFlipper02 : kFlipper00;
     }
     return std::nullopt;

@@ -6,9 +6,9 @@ namespace lodestack::traybot {
 
 namespace {
 
+// "use", "release" and "initial" end when the workers of every unit they started end.
 bool waitsForCompletion(const CommandInfo& command) {
-    constexpr std::uint8_t kLastRegistrationAction = 2;  // "use", "release", "initial"
-    return command.action <= kLastRegistrationAction && command.dispatched && !command.done;
+    return command.action <= Action::Initial && command.dispatched && !command.done;
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void CommandCycle::finishIfDone(const std::shared_ptr<CommandInfo>& command) {
         return;
     }
     answerAndDrop(command);
-    if (command->action == kActionClose && m_parts.closeProgram) {
+    if (command->action == Action::Close && m_parts.closeProgram) {
         m_parts.closeProgram();
     }
 }

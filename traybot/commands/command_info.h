@@ -7,15 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "traybot/commands/command_texts.h"
 #include "traybot/units/autoloader.h"
 
 namespace lodestack::traybot {
-
-// Action codes: 0 to 13 index the action table; the rest mark the other forms.
-inline constexpr std::uint8_t kActionRawCommand = 14;
-inline constexpr std::uint8_t kActionStatus = 15;
-inline constexpr std::uint8_t kActionClose = 16;
-inline constexpr std::uint8_t kActionNone = 255;
 
 struct CommandInfo {
     explicit CommandInfo(std::string text, std::uint64_t tag = 0)
@@ -25,7 +20,7 @@ struct CommandInfo {
     std::shared_ptr<TDTXList> autoloader;
     std::shared_ptr<TDTXList> fromUnit;
     std::shared_ptr<TDTXList> toUnit;
-    std::uint8_t action = kActionNone;
+    Action action = Action::None;
     std::uint8_t fromNumber = 0;
     std::uint8_t toNumber = 0;
     std::uint8_t unitOffset = 0;
@@ -34,8 +29,10 @@ struct CommandInfo {
     // Set last by the worker that fills resultText, so the command thread sees the text.
     std::atomic<bool> done = false;
     std::array<std::uint8_t, 8> rawCommand{};
-    std::string fromPos;  // "IN", "CD", ... or a drive; empty when not given
-    std::string toPos;
+    Position fromPos = Position::None;
+    Position toPos = Position::None;
+    std::string fromWord;  // as typed: the position's word or the drive; for answers
+    std::string toWord;
     std::uint64_t copyDataTag = 0;
     std::string commandText;
     std::string callerText;

@@ -109,8 +109,8 @@ private:
         if (!action) {
             return makeError(fillText(errors::kUnknownAction, {wordText(m_text, word)}));
         }
-        m_command.action = static_cast<std::uint8_t>(*action);
-        if (*action != kActionTrayin && *action != kActionTrayout) {
+        m_command.action = static_cast<Action>(*action);
+        if (m_command.action != Action::TrayIn && m_command.action != Action::TrayOut) {
             return {};
         }
         auto drive = take();
@@ -147,24 +147,24 @@ private:
 struct CommandForm {
     OptionSet required;
     OptionSet forbidden;
-    std::uint8_t firstAction;  // the range the read action must lie in
-    std::uint8_t lastAction;
-    std::uint8_t formAction;  // kActionNone keeps the action read
+    Action firstAction;  // the range the read action must lie in
+    Action lastAction;
+    Action formAction;  // None keeps the action read
 };
 
 const std::array<CommandForm, 5>& commandForms() {
     using enum Option;
     static const std::array<CommandForm, 5> forms{{
         {optionsOf({Caller, Close}), optionsOf({Autoloader, Action, From, To, Command, Status}),
-         kActionNone, kActionNone, kActionClose},
+         Action::None, Action::None, Action::Close},
         {optionsOf({Caller, Autoloader, Command}), optionsOf({Action, From, To, Status, Close}),
-         kActionNone, kActionNone, kActionRawCommand},
+         Action::None, Action::None, Action::RawCommand},
         {optionsOf({Caller, Autoloader, Status}), optionsOf({Action, From, To, Command, Close}),
-         kActionNone, kActionNone, kActionStatus},
+         Action::None, Action::None, Action::Status},
         {optionsOf({Caller, Autoloader, Action}), optionsOf({From, To, Command, Status, Close}),
-         kActionUse, kActionPutdownb, kActionNone},
+         Action::Use, Action::PutdownB, Action::None},
         {optionsOf({Caller, Autoloader, Action, From, To}), optionsOf({Command, Status, Close}),
-         kActionTrayin, kActionReject, kActionNone},
+         Action::TrayIn, Action::Reject, Action::None},
     }};
     return forms;
 }
@@ -181,7 +181,7 @@ Result<void> checkCommandForm(CommandInfo& command, OptionSet given) {
                           (given & form.forbidden).none() && command.action >= form.firstAction &&
                           command.action <= form.lastAction;
         if (fits) {
-            if (form.formAction != kActionNone) {
+            if (form.formAction != Action::None) {
                 command.action = form.formAction;
             }
             return {};

@@ -3,6 +3,7 @@
 // read or checked, written exactly as callers expect them (spellings included).
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace lodestack::traybot {
@@ -13,18 +14,47 @@ inline constexpr std::array<std::string_view, 8> kOptionNames{
     "--caller", "--autoloader", "--action", "--from", "--to", "--command", "--close", "--status",
 };
 
-// Index = action code.
+// What a command asks for. The first fourteen are the --action words (the index
+// into kActionNames); the rest mark the forms that imply their action.
+enum class Action : std::uint8_t {
+    Use,
+    Release,
+    Initial,
+    Drop,
+    Pickup,
+    PutdownF,
+    PutdownB,
+    TrayIn,
+    TrayOut,
+    Load,
+    LoadPrint,
+    Unload,
+    UnloadPrint,
+    Reject,
+    RawCommand,
+    Status,
+    Close,
+    None = 255,
+};
+
 inline constexpr std::array<std::string_view, 14> kActionNames{
     "use",    "release", "initial", "drop",      "pickup", "putdownf",    "putdownb",
     "trayin", "trayout", "load",    "loadprint", "unload", "unloadprint", "reject",
 };
 
-inline constexpr std::uint8_t kActionUse = 0;
-inline constexpr std::uint8_t kActionInitial = 2;
-inline constexpr std::uint8_t kActionPutdownb = 6;
-inline constexpr std::uint8_t kActionTrayin = 7;
-inline constexpr std::uint8_t kActionTrayout = 8;
-inline constexpr std::uint8_t kActionReject = 13;
+// The places a disc is moved from or to: a bin, a drive or a printer, numbered
+// after their word. Drive stands for a drive named by its letter or device until it
+// is found among the unit's drives; Unknown for a word that names no place.
+enum class Position : std::uint8_t { None, In, Tp, Cd, Pt, Ok, Ng, Drive, Unknown };
+
+// Index = Position; the wire words, upper case.
+inline constexpr std::array<std::string_view, 7> kPositionWords{"",   "IN", "TP", "CD",
+                                                                "PT", "OK", "NG"};
+
+constexpr std::string_view positionWord(Position position) {
+    const auto index = static_cast<std::size_t>(position);
+    return index < kPositionWords.size() ? kPositionWords[index] : std::string_view{};
+}
 
 namespace errors {
 inline constexpr std::string_view kCommandRepeated = "ERROR 012: Command repeated: %s";

@@ -13,8 +13,8 @@ namespace lodestack::traybot {
 
 namespace {
 
-bool isDiscMove(std::uint8_t action) {
-    return action >= kActionTrayin && action <= kActionReject;
+bool isDiscMove(Action action) {
+    return action >= Action::TrayIn && action <= Action::Reject;
 }
 
 Result<void> checkAgainstUnits(CommandInfo& command, const WindowBus& windows,
@@ -22,7 +22,7 @@ Result<void> checkAgainstUnits(CommandInfo& command, const WindowBus& windows,
     if (!resolveCaller(command.callerText, windows)) {
         return makeError(fillText(errors::kNoCaller, {command.callerText}));
     }
-    if (command.action == kActionClose) {
+    if (command.action == Action::Close) {
         return {};
     }
     command.autoloader = units.findByRobotId(command.autoloaderText);

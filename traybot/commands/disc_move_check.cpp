@@ -6,49 +6,44 @@
 #include <string>
 
 #include "platform/text/text.h"
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/commands/command_texts.h"
-#include "traybot/commands/command_words.h"
 #include "traybot/commands/fill_text.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
 namespace {
 
-struct MovePrefixes {
-    std::array<std::string_view, 3> sources;  // empty entries unused
-    std::string_view destination;             // empty: the destination is cleared
+struct MovePositions {
+    std::array<Position, 3> sources;  // None entries unused
+    Position destination;             // None: the destination is cleared
 };
 
 // Index = action - trayin.
-constexpr std::array<MovePrefixes, 7> kMovePrefixes{{
-    {{"CD"}, ""},
-    {{"CD"}, ""},
-    {{"IN", "CD"}, "CD"},
-    {{"IN", "TP", "CD"}, "PT"},
-    {{"CD"}, "OK"},
-    {{"PT"}, "OK"},
-    {{"CD"}, "NG"},
+constexpr std::array<MovePositions, 7> kMovePositions{{
+    {{Position::Cd}, Position::None},
+    {{Position::Cd}, Position::None},
+    {{Position::In, Position::Cd}, Position::Cd},
+    {{Position::In, Position::Tp, Position::Cd}, Position::Pt},
+    {{Position::Cd}, Position::Ok},
+    {{Position::Pt}, Position::Ok},
+    {{Position::Cd}, Position::Ng},
 }};
 
-bool isPrefix(std::string_view position, std::string_view prefix) {
-    return text::equalsIgnoreCase(position, prefix);
-}
-
-bool isTrayMove(std::uint8_t action) {
-    return action == kActionTrayin || action == kActionTrayout;
+bool isTrayMove(Action action) {
+    return action == Action::TrayIn || action == Action::TrayOut;
 }
 
 std::string number(std::uint8_t value) {
     return std::to_string(value);
 }
 
-bool hasUnitFeature(const TDTXList& unit, ModelFeature feature) {
-    return hasFeature(unit.productId, feature);
+bool hasUnitFeature(const TDTXList& unit, autoloader::ModelFeature feature) {
+    return autoloader::hasFeature(unit.productId, feature);
 }
 
 std::uint8_t modelDrives(const TDTXList& unit) {
-    const auto row = findModel(unit.productId);
+    const auto row = autoloader::findModel(unit.productId);
     return row ? row->drives : 0;
 }
 
@@ -65,11 +60,13 @@ void nameDrive(CommandInfo& command, const TItemList& drive, int number) {
     if (drive.type != kItemDrive || !drive.inNumberedSlot() || number > 255) {
         return;
     }
-    if (isDriveWord(command.fromPos) && driveIs(drive, command.fromPos)) {
-        command.fromPos = "CD";
+    if (command.fromPos == Position::Drive && driveIs(drive, command.fromWord)) {
+        command.fromPos = Position::Cd;
+        command.fromWord = positionWord(Position::Cd);
         command.fromNumber = static_cast<std::uint8_t>(number);
-    } else if (isDriveWord(command.toPos) && driveIs(drive, command.toPos)) {
-        command.toPos = "CD";
+    } else if (command.toPos == Position::Drive && driveIs(drive, command.toWord)) {
+        command.toPos = Position::Cd;
+        command.toWord = positionWord(Position::Cd);
         command.toNumber = static_cast<std::uint8_t>(number);
     }
 }
@@ -95,29 +92,32 @@ void numberNamedDrives(CommandInfo& command, const TDTXList::Snapshot& unit) {
 }
 
 Result<void> resolveDriveNames(CommandInfo& command, const TDTXList::Snapshot& unit) {
-    if (!isDriveWord(command.fromPos) && !isDriveWord(command.toPos)) {
+    if (command.fromPos != Position::Drive && command.toPos != Position::Drive) {
         return {};
     }
-    if (sameDriveText(command.fromPos, command.toPos)) {
-        return makeError(fillText(errors::kSameDrive, {command.fromPos, command.toPos}));
+    if (command.fromPos == command.toPos && sameDriveText(command.fromWord, command.toWord)) {
+        return makeError(fillText(errors::kSameDrive, {command.fromWord, command.toWord}));
     }
     numberNamedDrives(command, unit);
-    for (const std::string* position : {&command.fromPos, &command.toPos}) {
-        if (isDriveWord(*position)) {
-            return makeError(fillText(errors::kNoDrive, {*position}));
-        }
+    if (command.fromPos == Position::Drive) {
+        return makeError(fillText(errors::kNoDrive, {command.fromWord}));
+    }
+    if (command.toPos == Position::Drive) {
+        return makeError(fillText(errors::kNoDrive, {command.toWord}));
     }
     return {};
 }
 
 Result<void> checkPrefixes(const CommandInfo& command) {
-    const MovePrefixes& allowed = kMovePrefixes[command.action - kActionTrayin];
+    const auto index =
+        static_cast<std::size_t>(command.action) - static_cast<std::size_t>(Action::TrayIn);
+    const MovePositions& allowed = kMovePositions[index];
     const bool sourceFits =
-        std::any_of(allowed.sources.begin(), allowed.sources.end(), [&](std::string_view prefix) {
-            return !prefix.empty() && isPrefix(command.fromPos, prefix);
+        std::any_of(allowed.sources.begin(), allowed.sources.end(), [&](Position position) {
+            return position != Position::None && command.fromPos == position;
         });
     const bool destinationFits =
-        allowed.destination.empty() || isPrefix(command.toPos, allowed.destination);
+        allowed.destination == Position::None || command.toPos == allowed.destination;
     if (!sourceFits || !destinationFits) {
         return makeError(std::string(errors::kSyntax));
     }
@@ -142,21 +142,21 @@ public:
     }
 
 private:
-    bool from(std::string_view prefix, int number) const {
-        return isPrefix(m_command.fromPos, prefix) && m_command.fromNumber == number;
+    bool from(Position position, int number) const {
+        return m_command.fromPos == position && m_command.fromNumber == number;
     }
-    bool to(std::string_view prefix, int number) const {
-        return isPrefix(m_command.toPos, prefix) && m_command.toNumber == number;
+    bool to(Position position, int number) const {
+        return m_command.toPos == position && m_command.toNumber == number;
     }
 
     void matchBins() {
         const auto& c = m_command;
-        if ((isPrefix(c.fromPos, "IN") && c.fromNumber <= m_snapshot.inBins) ||
-            (isPrefix(c.fromPos, "TP") && c.fromNumber <= m_snapshot.printerCount)) {
+        if ((c.fromPos == Position::In && c.fromNumber <= m_snapshot.inBins) ||
+            (c.fromPos == Position::Tp && c.fromNumber <= m_snapshot.printerCount)) {
             m_command.fromUnit = m_unit;
         }
-        if ((isPrefix(c.toPos, "OK") && c.toNumber <= m_snapshot.okBins) ||
-            (isPrefix(c.toPos, "NG") && c.toNumber <= m_snapshot.ngBins)) {
+        if ((c.toPos == Position::Ok && c.toNumber <= m_snapshot.okBins) ||
+            (c.toPos == Position::Ng && c.toNumber <= m_snapshot.ngBins)) {
             m_command.toUnit = m_unit;
         }
     }
@@ -165,11 +165,11 @@ private:
         if (!item.inNumberedSlot() || (item.type != kItemDrive && item.type != kItemPrinter)) {
             return;
         }
-        const std::string_view prefix = item.type == kItemDrive ? "CD" : "PT";
-        if (from(prefix, item.position)) {
+        const Position position = item.type == kItemDrive ? Position::Cd : Position::Pt;
+        if (from(position, item.position)) {
             m_command.fromUnit = m_unit;
         }
-        if (to(prefix, item.position)) {
+        if (to(position, item.position)) {
             m_command.toUnit = m_unit;
         }
     }
@@ -177,10 +177,10 @@ private:
     // Returns the drive offset for the units after this one.
     int matchChainedUnit(const TItemList& item, int offset) {
         const auto& chained = item.linkedUnit;
-        if (from("IN", item.position)) {
+        if (from(Position::In, item.position)) {
             m_command.fromUnit = chained;
         }
-        if (to("NG", item.position)) {
+        if (to(Position::Ng, item.position)) {
             m_command.toUnit = chained;
         }
         const auto snapshot = chained->snapshot();
@@ -190,7 +190,7 @@ private:
         }
         // A print from a slave's input bin passes through the slave's first drive,
         // which is numbered from this unit's offset.
-        if (from("IN", item.position) && isPrefix(m_command.toPos, "PT")) {
+        if (from(Position::In, item.position) && m_command.toPos == Position::Pt) {
             m_command.unitOffset = static_cast<std::uint8_t>(offset);
         }
         return slave ? offset + modelDrives(*chained) : offset;
@@ -202,11 +202,11 @@ private:
             if (drive.type != kItemDrive || !drive.inNumberedSlot()) {
                 continue;
             }
-            if (from("CD", offset + drive.position)) {
+            if (from(Position::Cd, offset + drive.position)) {
                 m_command.fromUnit = slave;
                 m_command.unitOffset = static_cast<std::uint8_t>(offset);
             }
-            if (to("CD", offset + drive.position)) {
+            if (to(Position::Cd, offset + drive.position)) {
                 m_command.toUnit = slave;
                 m_command.unitOffset = static_cast<std::uint8_t>(offset);
             }
@@ -222,17 +222,17 @@ Result<void> checkUnitsFound(CommandInfo& command) {
     if (isTrayMove(command.action)) {
         if (!command.fromUnit) {
             return makeError(
-                fillText(errors::kDriveUnit, {command.fromPos, number(command.fromNumber)}));
+                fillText(errors::kDriveUnit, {command.fromWord, number(command.fromNumber)}));
         }
         command.toUnit = command.fromUnit;
         return {};
     }
     if (!command.fromUnit) {
         return makeError(
-            fillText(errors::kFromUnit, {command.fromPos, number(command.fromNumber)}));
+            fillText(errors::kFromUnit, {command.fromWord, number(command.fromNumber)}));
     }
     if (!command.toUnit) {
-        return makeError(fillText(errors::kToUnit, {command.toPos, number(command.toNumber)}));
+        return makeError(fillText(errors::kToUnit, {command.toWord, number(command.toNumber)}));
     }
     return {};
 }
@@ -240,22 +240,23 @@ Result<void> checkUnitsFound(CommandInfo& command) {
 Result<void> checkMoveRules(const CommandInfo& command, std::uint8_t unitKind) {
     const auto& c = command;
     const Error invalid = makeError(std::string(errors::kInvalidRule));
-    const bool fromDrive = isPrefix(c.fromPos, "CD");
-    if (fromDrive && c.fromNumber == 2 && isPrefix(c.toPos, "NG") && c.toNumber == 1 &&
-        !hasUnitFeature(*c.fromUnit, kSecondDriveRejects)) {
+    const bool fromDrive = c.fromPos == Position::Cd;
+    if (fromDrive && c.fromNumber == 2 && c.toPos == Position::Ng && c.toNumber == 1 &&
+        !hasUnitFeature(*c.fromUnit, autoloader::kSecondDriveRejects)) {
         return invalid;
     }
-    if (fromDrive && isPrefix(c.toPos, "CD")) {
+    if (fromDrive && c.toPos == Position::Cd) {
         if (c.fromNumber == c.toNumber) {
-            return makeError(fillText(errors::kSamePosition, {c.fromPos, number(c.fromNumber),
-                                                              c.toPos, number(c.toNumber)}));
+            return makeError(fillText(errors::kSamePosition, {c.fromWord, number(c.fromNumber),
+                                                              c.toWord, number(c.toNumber)}));
         }
-        if (c.fromNumber != 1 || c.toNumber != 2 || !hasUnitFeature(*c.autoloader, kTwoDrivePick)) {
+        if (c.fromNumber != 1 || c.toNumber != 2 ||
+            !hasUnitFeature(*c.autoloader, autoloader::kTwoDrivePick)) {
             return invalid;
         }
     }
-    const bool staysInOneUnit = (isPrefix(c.fromPos, "IN") && isPrefix(c.toPos, "CD")) ||
-                                (fromDrive && isPrefix(c.toPos, "NG"));
+    const bool staysInOneUnit = (c.fromPos == Position::In && c.toPos == Position::Cd) ||
+                                (fromDrive && c.toPos == Position::Ng);
     constexpr std::uint8_t kFirstChainedMasterKind = 5;
     if (unitKind >= kFirstChainedMasterKind && staysInOneUnit && c.fromUnit != c.toUnit) {
         return invalid;
@@ -268,7 +269,8 @@ Result<void> checkMoveRules(const CommandInfo& command, std::uint8_t unitKind) {
 Result<void> checkDiscMove(CommandInfo& command) {
     const auto unit = command.autoloader->snapshot();
     if (isTrayMove(command.action)) {
-        command.toPos.clear();
+        command.toPos = Position::None;
+        command.toWord.clear();
         command.toNumber = 0;
     }
     if (auto named = resolveDriveNames(command, unit); !named) {

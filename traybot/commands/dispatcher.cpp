@@ -4,10 +4,10 @@ namespace lodestack::traybot {
 
 DispatchOutcome CommandDispatcher::dispatch(CommandInfo& command) {
     switch (command.action) {
-        case kActionClose:
+        case Action::Close:
             answerClose(command);
             return DispatchOutcome::Dispatched;
-        case kActionStatus:
+        case Action::Status:
             answerStatus(command);
             return DispatchOutcome::Dispatched;
         default:
@@ -22,7 +22,7 @@ void CommandDispatcher::answerClose(CommandInfo& command) const {
         command.resultText = "DONE";
     } else {
         command.resultText = "BUSY";
-        command.action = kActionNone;
+        command.action = Action::None;
     }
     command.done = true;
 }

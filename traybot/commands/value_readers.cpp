@@ -1,10 +1,10 @@
 #include "traybot/commands/value_readers.h"
 
 #include <array>
-#include <charconv>
 #include <optional>
 
 #include "platform/text/text.h"
+#include "platform/text/whole_number.h"
 #include "traybot/commands/command_texts.h"
 #include "traybot/commands/command_words.h"
 #include "traybot/commands/fill_text.h"
@@ -29,23 +29,26 @@ Error answer(std::string_view pattern, std::string_view word) {
     return makeError(fillText(pattern, {word}));
 }
 
-std::optional<long long> wholeInteger(std::string_view digits) {
-    long long number = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [stop, status] = std::from_chars(digits.data(), end, number);
-    if (digits.empty() || status != std::errc{} || stop != end) {
-        return std::nullopt;
+// Any case is read; a word that names no place is kept and refused by the move check.
+Position positionOf(std::string_view prefix) {
+    for (std::size_t i = 1; i < kPositionWords.size(); ++i) {
+        if (text::equalsIgnoreCase(kPositionWords[i], prefix)) {
+            return static_cast<Position>(i);
+        }
     }
-    return number;
+    return Position::Unknown;
 }
 
-void store(CommandInfo& command, PositionRole role, std::string_view text, std::uint8_t number) {
+void store(CommandInfo& command, PositionRole role, Position position, std::string_view word,
+           std::uint8_t number) {
     if (role != PositionRole::To) {
-        command.fromPos = text;
+        command.fromPos = position;
+        command.fromWord = word;
         command.fromNumber = number;
     }
     if (role != PositionRole::From) {
-        command.toPos = text;
+        command.toPos = position;
+        command.toWord = word;
         command.toNumber = number;
     }
 }
@@ -59,20 +62,21 @@ bool isDigit(char c) {
 Result<void> readPosition(CommandInfo& command, PositionRole role, std::string_view word) {
     const PositionTexts& texts = kPositionTexts[static_cast<std::size_t>(role)];
     if (isDriveWord(word)) {
-        store(command, role, word, 0);
+        store(command, role, Position::Drive, word, 0);
         return {};
     }
     if (word.size() < 3) {
         return answer(texts.syntax, word);
     }
-    const auto number = wholeInteger(word.substr(2));
+    const auto number = text::parseWhole<long long>(word.substr(2));
     if (!number) {
         return answer(texts.notNumber, word);
     }
     if (*number < 1 || *number > 255) {
         return answer(texts.range, word);
     }
-    store(command, role, word.substr(0, 2), static_cast<std::uint8_t>(*number));
+    const std::string_view prefix = word.substr(0, 2);
+    store(command, role, positionOf(prefix), prefix, static_cast<std::uint8_t>(*number));
     return {};
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/robot/command_block.h"
-#include "traybot/units/model_table.h"
 #include "traybot/units/status_file.h"
 
 namespace lodestack::traybot {
@@ -67,14 +67,14 @@ std::string initialValue(std::string_view key, const TDTXList& unit) {
 // Kind and bins from the status reply and the model table; the model name to publish,
 // if the unit has one yet (a printer unit without slaves gets its name later).
 std::optional<std::string> takeModelAndBins(TDTXList& unit, bool twinPrinter) {
-    if (unit.productId == kPrinterUnitProduct) {
+    if (unit.productId == autoloader::kPrinterUnitProduct) {
         unit.kind = twinPrinter ? kKindTwinPrinter : kKindMaster;
         unit.inBins = twinPrinter ? 1 : 0;
         unit.okBins = 1;
         unit.ngBins = 0;
         return twinPrinter ? std::optional<std::string>(kTwinPrinterModel) : std::nullopt;
     }
-    const auto row = findModel(unit.productId);
+    const auto row = autoloader::findModel(unit.productId);
     unit.inBins = row ? row->inBins : 0;
     unit.okBins = row ? row->okBins : 0;
     unit.ngBins = row ? row->ngBins : 0;

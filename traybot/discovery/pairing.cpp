@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/discovery/unit_publication.h"
 #include "traybot/discovery/usb_scan.h"
 #include "traybot/robot/sensor_query.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
 namespace {
 
-const TraySensorRow& pairingSensorRow() {
-    static constexpr auto kRow = findModel(kSeparateDriveProduct);
+const autoloader::TraySensorRow& pairingSensorRow() {
+    static constexpr auto kRow = autoloader::findModel(autoloader::kSeparateDriveProduct);
     static_assert(kRow && kRow->traySensorRows > 0);
     return kRow->traySensors[0];
 }
@@ -43,7 +43,7 @@ void TPairThread::run() {
 }
 
 std::shared_ptr<TDTXList> TPairThread::unitShowingOpenTray() {
-    const TraySensorRow& row = pairingSensorRow();
+    const autoloader::TraySensorRow& row = pairingSensorRow();
     for (const auto& unit : m_waiting) {
         {
             std::lock_guard guard(unit->lock);

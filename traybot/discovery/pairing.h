@@ -1,5 +1,5 @@
 #pragma once
-// Matching stand-alone drives to the units of product 0x0945 that wait for one:
+// Matching stand-alone drives to the separate-drive units that wait for one:
 // each drive's tray is opened in turn, and the unit whose tray sensor then reads
 // "out" owns it as drive 1. Waiting units are identified either way.
 

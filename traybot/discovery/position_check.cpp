@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/discovery/unit_publication.h"
 #include "traybot/robot/sensor_query.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
@@ -15,7 +15,8 @@ namespace {
 constexpr std::chrono::milliseconds kTrayPause{500};
 
 bool hasDriveSlots(std::uint16_t productId) {
-    return productId != kPrinterUnitProduct && findModel(productId).has_value();
+    return productId != autoloader::kPrinterUnitProduct &&
+           autoloader::findModel(productId).has_value();
 }
 
 // Gives drives of units without slots their final position; true when a drive
@@ -82,7 +83,7 @@ void TCheckThread::probeDrive(std::uint8_t port, const std::string& deviceId) {
     if (!trays.openTray(deviceId)) {
         return;
     }
-    const auto model = findModel(m_unit->productId);
+    const auto model = autoloader::findModel(m_unit->productId);
     if (model->traySensorRows == 0) {
         setPosition(port, 1);
         m_state.ports.clock.sleepFor(kTrayPause);
@@ -102,7 +103,7 @@ void TCheckThread::probeDrive(std::uint8_t port, const std::string& deviceId) {
 
 // 0 when no free slot's tray sensor reads "out".
 std::uint8_t TCheckThread::slotShowingOpenTray(std::uint8_t port) {
-    const auto model = findModel(m_unit->productId);
+    const auto model = autoloader::findModel(m_unit->productId);
     for (std::uint8_t slot = 1; slot <= model->traySensorRows; ++slot) {
         bool taken = false;
         {
@@ -112,7 +113,7 @@ std::uint8_t TCheckThread::slotShowingOpenTray(std::uint8_t port) {
                         (item.type == kItemDrive && item.port != port && item.position == slot);
             }
         }
-        const TraySensorRow& row = model->traySensors[slot - 1];
+        const autoloader::TraySensorRow& row = model->traySensors[slot - 1];
         if (!taken &&
             querySensor(*m_unit->channel, row.traySensor, m_state.ports.clock) == row.trayOut) {
             return slot;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/discovery/pairing.h"
 #include "traybot/discovery/unit_publication.h"
 #include "traybot/robot/usb_robot_link.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
@@ -259,7 +259,7 @@ void UsbScan::startPairing() {
     }
     std::vector<std::shared_ptr<TDTXList>> waiting;
     for (const auto& unit : m_state.units.all()) {
-        if (unit->productId != kSeparateDriveProduct || unit->checking) {
+        if (unit->productId != autoloader::kSeparateDriveProduct || unit->checking) {
             continue;
         }
         std::lock_guard guard(unit->lock);

@@ -31,8 +31,8 @@ private:
 void publishMasterModel(Publisher& publisher, const Slots& slots, const ChainedFacts& chained,
                         bool final);
 // The drive or printer sections and the counts.
-void publishSlots(Publisher& publisher, Slots& slots, const ModelRow& model);
+void publishSlots(Publisher& publisher, Slots& slots, const autoloader::ModelRow& model);
 // The status text and the ready flag.
-void evaluateStatusText(UnitFacts& unit, const Slots& slots, const ModelRow& model);
+void evaluateStatusText(UnitFacts& unit, const Slots& slots, const autoloader::ModelRow& model);
 
 }  // namespace lodestack::traybot

@@ -61,7 +61,8 @@ void publishMasterModel(Publisher& publisher, const Slots& slots, const ChainedF
         return;
     }
     unit.kind = slots.kindNow;
-    publisher.both(unit.robotId, "Model", kNamedKindModels[unit.kind - kFirstNamedKind]);
+    publisher.both(unit.robotId, "Model",
+                   autoloader::kNamedKindModels[unit.kind - autoloader::kFirstNamedKind]);
     if (unit.kind >= kKindOneSlave) {
         writeSlaveLines(unit.statusLines, slaveIds(unit, chained), unit.kind);
     } else {

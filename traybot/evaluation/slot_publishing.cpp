@@ -57,7 +57,7 @@ void publishPrinters(Publisher& publisher, const Slots& slots) {
 
 }  // namespace
 
-void publishSlots(Publisher& publisher, Slots& slots, const ModelRow& model) {
+void publishSlots(Publisher& publisher, Slots& slots, const autoloader::ModelRow& model) {
     if (model.drives > 0) {
         publishDrives(publisher, slots, model.drives);
     } else if (model.printers > 0) {

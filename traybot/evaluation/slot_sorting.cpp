@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "traybot/units/model_table.h"
+#include "platform/virtual/autoloader_models.h"
 
 namespace lodestack::traybot {
 
@@ -12,12 +12,12 @@ constexpr std::uint8_t kKindLastSingleSlave = 6;  // a master takes at most two
 constexpr std::uint8_t kKindTwinSlave = 7;
 
 bool isSingleDriveSlaveProduct(std::uint16_t productId) {
-    return hasFeature(productId, kSingleDriveSlave);
+    return autoloader::hasFeature(productId, autoloader::kSingleDriveSlave);
 }
 
 class SlotSorter {
 public:
-    SlotSorter(UnitFacts& unit, ChainedFacts& chained, const ModelRow& model,
+    SlotSorter(UnitFacts& unit, ChainedFacts& chained, const autoloader::ModelRow& model,
                EvaluationOutcome& outcome)
         : m_unit(unit), m_chained(chained), m_model(model), m_outcome(outcome) {
         m_slots.printer.resize(model.printers);
@@ -26,7 +26,7 @@ public:
     Slots sort() {
         if (m_unit.kind >= kKindMaster) {
             m_slots.kindNow = kKindMaster;
-        } else if (m_unit.productId == kPrinterUnitProduct) {
+        } else if (m_unit.productId == autoloader::kPrinterUnitProduct) {
             m_slots.kindNow = kKindTwinPrinter;
         }
         dropVanished();
@@ -52,7 +52,7 @@ private:
         TItemList& item = m_unit.items[index];
         if (keepsChainedItem(item)) {
             sortChained(item);
-        } else if (item.type == kItemDrive && m_unit.productId != kPrinterUnitProduct) {
+        } else if (item.type == kItemDrive && m_unit.productId != autoloader::kPrinterUnitProduct) {
             sortDrive(item, index);
         } else if (item.type == kItemPrinter) {
             sortPrinter(item, index);
@@ -68,7 +68,7 @@ private:
         const bool singleDrive =
             isSingleDriveSlaveProduct(slave.productId) && m_slots.kindNow <= kKindLastSingleSlave;
         const bool twinDrive =
-            slave.productId == kTwinDriveProduct && m_slots.kindNow == kKindMaster;
+            slave.productId == autoloader::kTwinDriveProduct && m_slots.kindNow == kKindMaster;
         if (singleDrive || twinDrive) {
             accept(item, slave, singleDrive);
         } else if (slave.kind == kKindSlave && slave.hasRegistryKey) {
@@ -141,14 +141,14 @@ private:
 
     UnitFacts& m_unit;
     ChainedFacts& m_chained;
-    const ModelRow& m_model;
+    const autoloader::ModelRow& m_model;
     EvaluationOutcome& m_outcome;
     Slots m_slots;
 };
 
 }  // namespace
 
-Slots sortSlots(UnitFacts& unit, ChainedFacts& chained, const ModelRow& model,
+Slots sortSlots(UnitFacts& unit, ChainedFacts& chained, const autoloader::ModelRow& model,
                 EvaluationOutcome& outcome) {
     return SlotSorter(unit, chained, model, outcome).sort();
 }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/evaluation/evaluation_facts.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
@@ -23,7 +23,7 @@ struct Slots {
     std::vector<std::optional<std::size_t>> printer;  // one per printer of the model
 };
 
-Slots sortSlots(UnitFacts& unit, ChainedFacts& chained, const ModelRow& model,
+Slots sortSlots(UnitFacts& unit, ChainedFacts& chained, const autoloader::ModelRow& model,
                 EvaluationOutcome& outcome);
 
 }  // namespace lodestack::traybot

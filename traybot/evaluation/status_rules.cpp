@@ -39,7 +39,7 @@ State singleDriveState(const UnitFacts& unit, const Slots& slots) {
 State twinDriveState(const UnitFacts& unit, const Slots& slots) {
     const auto& [drive1, drive2] = slots.drive;
     const auto& [failed1, failed2] = slots.failed;
-    const bool warnsOnly = hasFeature(unit.productId, kWarnsOnOneDrive);
+    const bool warnsOnly = autoloader::hasFeature(unit.productId, autoloader::kWarnsOnOneDrive);
     switch (slots.writers) {
         case 0:
             return states::kBothOffline;
@@ -61,7 +61,7 @@ State twinDriveState(const UnitFacts& unit, const Slots& slots) {
     }
 }
 
-bool isReady(const Slots& slots, const ModelRow& model) {
+bool isReady(const Slots& slots, const autoloader::ModelRow& model) {
     const auto& [drive1, drive2] = slots.drive;
     if (slots.kindNow != kKindMaster && model.drives == 0 && slots.printers == model.printers) {
         return true;
@@ -70,7 +70,7 @@ bool isReady(const Slots& slots, const ModelRow& model) {
            ((model.drives == 1 && drive1) || (model.drives == 2 && drive1 && drive2));
 }
 
-State newState(const UnitFacts& unit, const Slots& slots, const ModelRow& model) {
+State newState(const UnitFacts& unit, const Slots& slots, const autoloader::ModelRow& model) {
     if (isReady(slots, model)) {
         return states::kReady;
     }
@@ -88,7 +88,7 @@ State newState(const UnitFacts& unit, const Slots& slots, const ModelRow& model)
 
 }  // namespace
 
-void evaluateStatusText(UnitFacts& unit, const Slots& slots, const ModelRow& model) {
+void evaluateStatusText(UnitFacts& unit, const Slots& slots, const autoloader::ModelRow& model) {
     unit.writerCount = static_cast<std::uint8_t>(slots.writers);
     unit.printerCount = static_cast<std::uint8_t>(slots.printers);
     if (unit.motorError) {

@@ -1,6 +1,6 @@
 #include "traybot/evaluation/evaluation_steps.h"
 
-#include "traybot/units/model_table.h"
+#include "platform/virtual/autoloader_models.h"
 
 namespace lodestack::traybot {
 
@@ -15,7 +15,8 @@ struct Settling {
 
 // A new unit's configuration counts only once it matches its model, or once its
 // time to settle has run out.
-Settling settle(UnitFacts& unit, const Slots& slots, const ModelRow& model, std::uint8_t okNow) {
+Settling settle(UnitFacts& unit, const Slots& slots, const autoloader::ModelRow& model,
+                std::uint8_t okNow) {
     Settling result;
     if (unit.settleCount != 0) {
         const bool printersMatch = slots.printers == model.printers;
@@ -43,7 +44,8 @@ void publishOutputBins(Publisher& publisher, std::uint8_t okNow) {
         publisher.number("OK_Bin", okNow);
     }
     // A twin-drive unit follows its holder's use mode; a busy unit is left to its worker.
-    if (unit.productId == kTwinDriveProduct && unit.heldUnitsChainingHere > 0 && !unit.busy) {
+    if (unit.productId == autoloader::kTwinDriveProduct && unit.heldUnitsChainingHere > 0 &&
+        !unit.busy) {
         unit.busy = true;
         publisher.outcome().modeSwitch = unit.kind == kKindSlave
                                              ? EvaluationOutcome::ModeSwitch::Use
@@ -70,7 +72,7 @@ void publishFileStatus(Publisher& publisher, bool final) {
 
 EvaluationOutcome evaluateUnit(UnitFacts& unit, ChainedFacts& chained) {
     EvaluationOutcome outcome;
-    const auto model = findModel(unit.productId);
+    const auto model = autoloader::findModel(unit.productId);
     if (!model) {
         return outcome;
     }

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/actions/unit_watch.h"
 #include "traybot/actions/use_release_thread.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot {
 
 namespace {
 
 bool isEvaluated(const TDTXList& unit) {
-    return !unit.checking && unit.present && unit.identified && findModel(unit.productId);
+    return !unit.checking && unit.present && unit.identified &&
+           autoloader::findModel(unit.productId);
 }
 
 std::vector<std::shared_ptr<TDTXList>> chainedUnits(const TDTXList& unit) {
@@ -98,7 +99,7 @@ void UnitEvaluator::evaluate(const std::shared_ptr<TDTXList>& unit, const Units&
     }
     // Only twin-drive units follow the use mode of the units that chain to them.
     const unsigned held =
-        unit->productId == kTwinDriveProduct ? heldUnitsChainingTo(*unit, all) : 0;
+        unit->productId == autoloader::kTwinDriveProduct ? heldUnitsChainingTo(*unit, all) : 0;
     EvaluationOutcome outcome;
     std::string robotId;
     {

@@ -1,8 +1,8 @@
 #include "traybot/robot/robot_link.h"
 
-#include <charconv>
 #include <optional>
 
+#include "platform/text/whole_number.h"
 #include "traybot/robot/sim_robot_link.h"
 #include "traybot/robot/usb_robot_link.h"
 
@@ -13,12 +13,7 @@ namespace {
 constexpr std::string_view kUsbPrefix = "usb:";
 
 std::optional<std::uint8_t> parseByte(std::string_view text) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value > 255) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
+    return text::parseWhole<std::uint8_t>(text);
 }
 
 }  // namespace

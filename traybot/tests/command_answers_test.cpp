@@ -120,7 +120,7 @@ TEST(CommandAnswers, QuotedCallerLosesItsQuotes) {
 
     ASSERT_TRUE(validateCommand(command, windows, AutoloaderList{}));
     EXPECT_EQ(command.callerText, "Archive job");
-    EXPECT_EQ(command.action, kActionClose);
+    EXPECT_EQ(command.action, Action::Close);
 }
 
 // The answer echoes the command and may quote a word of it: at any length the

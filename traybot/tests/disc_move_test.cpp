@@ -2,6 +2,7 @@
 // by device, positions that the unit must hold, and the rules of the models.
 #include <gtest/gtest.h>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/commands/command_texts.h"
 #include "traybot/commands/command_validator.h"
 #include "traybot/tests/fake_window_bus.h"
@@ -18,8 +19,8 @@ using testing::printer;
 constexpr const char* kSingle = "11111111111111";         // 0x0923, one drive
 constexpr const char* kTwin = "22222222222222";           // 0x0907, two drives
 constexpr const char* kTwinRejectCd2 = "33333333333333";  // 0x0903, two drives
-constexpr const char* kMaster = "44444444444444";         // 0x0935 with one slave
-constexpr const char* kMasterOfTwo = "55555555555555";    // 0x0935 with two slaves
+constexpr const char* kMaster = "44444444444444";         // the printer unit with one slave
+constexpr const char* kMasterOfTwo = "55555555555555";    // the printer unit with two slaves
 
 struct Units {
     Units() {
@@ -29,9 +30,16 @@ struct Units {
             {kTwinRejectCd2, 0x0903, 0, 1, 1, 1, 0, {drive(1, "sim:c"), drive(2, "sim:d")}}));
         slave1 = makeUnit({"66666666666666", 0x0923, kKindSlave, 1, 1, 1, 0, {drive(1, "sim:s1")}});
         slave2 = makeUnit({"77777777777777", 0x0945, kKindSlave, 1, 1, 1, 0, {drive(1, "sim:s2")}});
-        list.add(makeUnit({kMaster, 0x0935, 5, 0, 1, 0, 1, {printer(1), chained(1, slave1)}}));
+        list.add(makeUnit({kMaster,
+                           autoloader::kPrinterUnitProduct,
+                           5,
+                           0,
+                           1,
+                           0,
+                           1,
+                           {printer(1), chained(1, slave1)}}));
         list.add(makeUnit({kMasterOfTwo,
-                           0x0935,
+                           autoloader::kPrinterUnitProduct,
                            6,
                            0,
                            1,
@@ -65,6 +73,7 @@ const MoveCase kCases[] = {
     {"DestinationDriveSlotMissing", kSingle, "load --from in1 --to cd2",
      "ERROR 021: --to cd2 position"},
     {"UnloadFromBin", kSingle, "unload --from IN1 --to OK1", "ERROR 030: syntax"},
+    {"PositionWordNamesNoPlace", kSingle, "load --from XY1 --to CD1", "ERROR 030: syntax"},
     {"RejectToOutputBin", kSingle, "reject --from CD1 --to OK1", "ERROR 030: syntax"},
     {"LoadBetweenSameDrive", kTwin, "load --from CD1 --to CD1", "ERROR 035: CD1 the same as CD1"},
     {"LoadDrive1ToDrive2", kTwin, "load --from CD1 --to CD2", ""},
@@ -112,9 +121,9 @@ TEST(DiscMoves, NamedDriveBecomesNumberedSourceAndDestination) {
     Units units;
     const auto owned = accepted(units, kMasterOfTwo, "--action trayin sim:s2");
     const CommandInfo& command = *owned;
-    EXPECT_EQ(command.fromPos, "CD");
+    EXPECT_EQ(command.fromPos, Position::Cd);
     EXPECT_EQ(command.fromNumber, 2);
-    EXPECT_EQ(command.toPos, "");
+    EXPECT_EQ(command.toPos, Position::None);
     EXPECT_EQ(command.fromUnit, units.slave2);
     EXPECT_EQ(command.toUnit, units.slave2);
     EXPECT_EQ(command.unitOffset, 1);
@@ -151,7 +160,7 @@ TEST(RawCommands, LetterAsTypedAndDigitsReadAsHex) {
         SCOPED_TRACE(raw.word);
         const auto owned = accepted(units, kSingle, std::string("--command ") + raw.word);
         const CommandInfo& command = *owned;
-        EXPECT_EQ(command.action, kActionRawCommand);
+        EXPECT_EQ(command.action, Action::RawCommand);
         const std::array<std::uint8_t, 8> block{
             0, 0, static_cast<std::uint8_t>(raw.letter), raw.argument, 0, 0, 0, 0};
         EXPECT_EQ(command.rawCommand, block);
@@ -160,8 +169,8 @@ TEST(RawCommands, LetterAsTypedAndDigitsReadAsHex) {
 
 TEST(UnitForms, StatusAndUnitActionsNeedOnlyTheUnit) {
     Units units;
-    EXPECT_EQ(accepted(units, kTwin, "--status")->action, kActionStatus);
-    EXPECT_EQ(accepted(units, kTwin, "--action INITIAL")->action, kActionInitial);
+    EXPECT_EQ(accepted(units, kTwin, "--status")->action, Action::Status);
+    EXPECT_EQ(accepted(units, kTwin, "--action INITIAL")->action, Action::Initial);
     EXPECT_EQ(accepted(units, kTwin, "--action use")->autoloader, units.list.findByRobotId(kTwin));
 }
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "platform/text/text.h"
-#include "traybot/units/model_table.h"
+#include "platform/virtual/autoloader_models.h"
 
 namespace lodestack::traybot {
 
 namespace {
 
 std::string modelText(const UnitRow& unit) {
-    const int named = unit.kind - kFirstNamedKind;
-    if (named >= 0 && named < static_cast<int>(kNamedKindModels.size())) {
-        return std::string(kNamedKindModels[named]);
+    const int named = unit.kind - autoloader::kFirstNamedKind;
+    if (named >= 0 && named < static_cast<int>(autoloader::kNamedKindModels.size())) {
+        return std::string(autoloader::kNamedKindModels[named]);
     }
     return unit.deviceDesc;
 }

@@ -5,6 +5,20 @@
 
 namespace lodestack::corvath {
 
+void fillFromSettings(ArchiveJobRequest& request, const Settings& settings,
+                      const std::filesystem::path& dataFolder) {
+    const auto type = static_cast<std::size_t>(request.discType);
+    request.speed = settings.burn.speed[type];
+    request.discSizeMb = settings.burn.spaceMb[type];
+    request.splitFunction = settings.burn.splitFunction;
+    request.fileLessMb = settings.burn.fileLess;
+    request.discSpaceMb = settings.burn.discSpace;
+    request.checksums = settings.burn.checksums;
+    request.temporaryFolder = settings.system.tempPath;
+    request.databaseFolder = settings.system.databasePath;
+    request.logFolder = dataFolder / "Log";
+}
+
 ArchiveJob::ArchiveJob(ArchiveJobPorts ports)
     : m_machine(std::make_unique<ArchiveJobMachine>(std::move(ports))) {}
 
@@ -12,6 +26,10 @@ ArchiveJob::~ArchiveJob() = default;
 
 void ArchiveJob::start(ArchiveJobRequest request, JobWindow window) {
     m_machine->start(std::move(request), std::move(window));
+}
+
+void ArchiveJob::setWriterTarget(WriterTarget target) {
+    m_machine->setWriterTarget(std::move(target));
 }
 
 void ArchiveJob::toolReport(const ToolReport& report) {

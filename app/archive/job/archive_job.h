@@ -46,6 +46,7 @@ struct ArchiveJobRequest {
     bool splitFunction = false;     // [Burn] SplitFunction
     std::int64_t fileLessMb = 10;   // [Burn] FileLess
     std::int64_t discSpaceMb = 10;  // [Burn] DiscSpace
+    bool checksums = true;          // [Burn] Checksums: a SHA-256 of every file
     int copies = 1;
     bool verify = false;
     bool writeIndex = true;  // cbWriteIndex: the index database on every disc
@@ -57,6 +58,12 @@ struct ArchiveJobRequest {
     std::filesystem::path databaseFolder;
     std::filesystem::path logFolder;  // <data folder>/Log: kilnwrite's recorder log
 };
+
+// The settings' part of a request, alike for the archive screen and the console: the
+// speed and capacity of request.discType (set it first), splitting, checksums and the
+// job's folders below the data folder's defaults.
+void fillFromSettings(ArchiveJobRequest& request, const Settings& settings,
+                      const std::filesystem::path& dataFolder);
 
 // How the job ended, for the result window and its report.
 struct ArchiveOutcome {
@@ -117,6 +124,11 @@ struct ArchiveJobPorts {
     std::function<void(const ArchiveOutcome&)> finished;    // the job has ended
 };
 
+// Where the writer writes a copy of a disc (kilnwrite's "--target"), for a device
+// whose medium differs from disc to disc, such as a folder of image files. An error
+// ends the job with its text.
+using WriterTarget = std::function<Result<std::string>(const std::string& discTitle, int copy)>;
+
 class ArchiveJobMachine;
 
 class ArchiveJob {
@@ -128,6 +140,8 @@ public:
 
     // Job start: writes the job description file and starts the planner.
     void start(ArchiveJobRequest request, JobWindow window);
+    // Without one, every disc is written in the device's drive.
+    void setWriterTarget(WriterTarget target);
 
     void toolReport(const ToolReport& report);
     void autoloaderReport(const AutoloaderReport& report);

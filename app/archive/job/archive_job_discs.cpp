@@ -7,6 +7,7 @@
 #include "app/core/language/numbers.h"
 #include "app/core/log/log_writer.h"
 #include "platform/drives/drive_ops.h"
+#include "platform/text/text.h"
 
 namespace lodestack::corvath {
 
@@ -79,26 +80,47 @@ void ArchiveJobMachine::writeDisc() {
     status("Archive.stBSSBurning");
     const std::uint64_t attempt = ++m_writerAttempt;
     m_writerAnswered = false;
+    m_hashesFile.clear();
+    const auto target = writerTarget();
+    if (!target) {
+        endWithoutWriter(attempt, "No target for the writer: " + target.error().message,
+                         target.error().message);
+        return;
+    }
     const std::string parameters =
         callerParameter(m_window.title) + " --source " +
         quoteArgument(m_jobFiles.at(static_cast<std::size_t>(m_currentDisc))) + " --target " +
-        quoteArgument(drive()) + " --endtrayopen true";
+        quoteArgument(*target) + " --endtrayopen true";
     auto started = m_ports.launcher.start(
         Tool::Kilnwrite, parameters,
         [this, attempt](const launch::ChildExit& exit) { writerExited(attempt, exit); });
     WriteLog("Detecting disc...");
     if (!started) {
-        // No writer can run: every further disc would fail the same way.
-        m_ports.clock.after(std::chrono::milliseconds(0), [this, attempt] {
-            if (attempt == m_writerAttempt && m_phase == Phase::Writing) {
-                WriteLog("kilnwrite could not be started; the job ends.");
-                memo("Archive.stWriterEnded", {"-"});
-                m_abortRequested = true;
-                m_writerAnswered = true;
-                dispose(false);
-            }
-        });
+        endWithoutWriter(attempt, "kilnwrite could not be started",
+                         format("Archive.stWriterEnded", {"-"}));
     }
+}
+
+Result<std::string> ArchiveJobMachine::writerTarget() const {
+    if (!m_writerTarget) {
+        return drive();
+    }
+    return m_writerTarget(discTitle(), m_currentCopy);
+}
+
+// No writer can run: every further disc would fail the same way. The job ends once
+// the call that asked for the disc has returned.
+void ArchiveJobMachine::endWithoutWriter(std::uint64_t attempt, const std::string& logLine,
+                                         const std::string& memoLine) {
+    m_ports.clock.after(std::chrono::milliseconds(0), [this, attempt, logLine, memoLine] {
+        if (attempt == m_writerAttempt && m_phase == Phase::Writing) {
+            WriteLog("%s; the job ends.", logLine.c_str());
+            memoText(memoLine);
+            m_abortRequested = true;
+            m_writerAnswered = true;
+            dispose(false);
+        }
+    });
 }
 
 void ArchiveJobMachine::writerReport(const ToolReport& report) {
@@ -109,6 +131,9 @@ void ArchiveJobMachine::writerReport(const ToolReport& report) {
     } else if (report.item == "OK") {
         m_writerAnswered = true;
         writerSucceeded();
+    } else if (report.item == "Hashes") {
+        m_hashesFile = report.value;
+        m_hashFiles.push_back(report.value);
     } else if (report.item == "DiscType") {
         WriteLog("%s, %s MB", report.key.c_str(),
                  groupDigits(std::strtoll(report.value.c_str(), nullptr, 10)).c_str());
@@ -145,6 +170,10 @@ void ArchiveJobMachine::writerProgress(const ToolReport& report) {
 }
 
 void ArchiveJobMachine::writerSucceeded() {
+    if (const auto changed = fileChangedSinceFirstCopy()) {
+        copiesDiffer(*changed);
+        return;
+    }
     if (m_request.verify) {
         memo("Archive.stVerifyOK");
         WriteLog("Verifying successful.");
@@ -153,6 +182,36 @@ void ArchiveJobMachine::writerSucceeded() {
     WriteLog("Burning disc successful.");
     hideGauge();
     dispose(true);
+}
+
+// The hashes of the copy just written, against the disc's first good copy. Hashes that
+// cannot be read leave the disc good (it was verified) but unrecorded, as a disc row
+// that cannot be written does.
+std::optional<std::string> ArchiveJobMachine::fileChangedSinceFirstCopy() {
+    m_copyHashes.dropTaken();
+    if (m_hashesFile.empty()) {
+        return std::nullopt;
+    }
+    if (auto taken = m_copyHashes.take(m_hashesFile, m_currentDisc); !taken) {
+        WriteLog("The checksums of disc %s cannot be read: %s", threeDigits(m_currentDisc).c_str(),
+                 taken.error().message.c_str());
+        return std::nullopt;
+    }
+    return m_copyHashes.changedFile();
+}
+
+// Another disc cannot help: the source now differs from what the first copy holds, so
+// every further copy would differ as well.
+void ArchiveJobMachine::copiesDiffer(const std::string& file) {
+    const std::string shown = text::escapeLineSafePath(file);
+    WriteLog(
+        "Copy %d of disc %s differs from the first copy in %s: the file changed during the "
+        "job. The job ends.",
+        m_currentCopy, threeDigits(m_currentDisc).c_str(), shown.c_str());
+    memo("Archive.stCopiesDiffer", {threeDigits(m_currentDisc), shown});
+    m_abortRequested = true;
+    hideGauge();
+    dispose(false);
 }
 
 void ArchiveJobMachine::writerFailed(const ToolReport& report) {
@@ -234,11 +293,17 @@ void ArchiveJobMachine::dispose(bool good) {
 
 void ArchiveJobMachine::afterDisc(bool success) {
     if (success) {
-        const std::string title = jobId() + "-" + threeDigits(m_currentDisc);
+        const std::string title = discTitle();
         if (auto inserted = insertDiscInfo(keptDatabase(), title, m_discSerial); !inserted) {
             WriteLog("Disc %s could not be recorded: %s", title.c_str(),
                      inserted.error().message.c_str());
         }
+        if (auto kept = m_copyHashes.keepGood(keptDatabase()); !kept) {
+            WriteLog("The checksums of disc %s could not be recorded: %s",
+                     threeDigits(m_currentDisc).c_str(), kept.error().message.c_str());
+        }
+    } else {
+        m_copyHashes.dropTaken();
     }
     const bool lastCopyOfLastDisc =
         m_currentCopy == m_request.copies && std::size_t(m_currentDisc) + 1 == m_jobFiles.size();

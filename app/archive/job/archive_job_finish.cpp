@@ -85,7 +85,7 @@ void ArchiveJobMachine::logJobEnd() {
 
 void ArchiveJobMachine::deleteJobFiles() {
     std::error_code ignored;
-    for (const auto* list : {&m_jobFiles, &m_segments}) {
+    for (const auto* list : {&m_jobFiles, &m_segments, &m_hashFiles}) {
         for (const auto& file : *list) {
             std::filesystem::remove(file, ignored);
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/archive/job/archive_job.h"
+#include "app/archive/job/copy_hashes.h"
 #include "app/archive/job/pass_clock.h"
 #include "app/archive/job/source_holder.h"
 #include "app/core/jobs/traybot_actions.h"
@@ -22,6 +23,7 @@ public:
     ~ArchiveJobMachine() override;
 
     void start(ArchiveJobRequest request, JobWindow window);
+    void setWriterTarget(WriterTarget target) { m_writerTarget = std::move(target); }
     void toolReport(const ToolReport& report);
     void autoloaderReport(const AutoloaderReport& report) { m_traybot.receive(report); }
     void mediaArrived(const std::string& deviceId);
@@ -58,10 +60,15 @@ private:
     void nextDisc();
     void askForDiscByHand();
     void writeDisc();
+    Result<std::string> writerTarget() const;
+    void endWithoutWriter(std::uint64_t attempt, const std::string& logLine,
+                          const std::string& memoLine);
     void writerReport(const ToolReport& report);
     void writerStarted(const ToolReport& report);
     void writerProgress(const ToolReport& report);
     void writerSucceeded();
+    std::optional<std::string> fileChangedSinceFirstCopy();
+    void copiesDiffer(const std::string& file);
     void writerFailed(const ToolReport& report);
     void writerExited(std::uint64_t attempt, const launch::ChildExit& exit);
     void dispose(bool good);
@@ -100,11 +107,13 @@ private:
     bool isAutoloader() const { return m_request.device && m_request.device->isAutoloader; }
     const std::string& drive() const;
     std::string jobId() const { return m_stamp + "-" + m_request.jobName; }
+    std::string discTitle() const;
     std::filesystem::path planningDatabase() const;
     std::filesystem::path keptDatabase() const;
     int copiesTotal() const { return m_request.copies * m_discCount; }
 
     ArchiveJobPorts m_ports;
+    WriterTarget m_writerTarget;
     TraybotConversation m_traybot;
     ArchiveJobRequest m_request;
     JobWindow m_window;
@@ -128,7 +137,10 @@ private:
     std::vector<std::string> m_segments;
     std::unordered_set<std::string> m_numberedSegments;
     std::optional<SourceHolder> m_sources;
-    std::string m_discSerial;  // computed at Next disc
+    std::string m_discSerial;              // computed at Next disc
+    std::string m_hashesFile;              // the running writer's "Hashes", if any
+    std::vector<std::string> m_hashFiles;  // every one reported, deleted at the end
+    CopyHashes m_copyHashes;
 
     // Bookkeeping for the waits a job must never hang in
     bool m_planningEnded = false;

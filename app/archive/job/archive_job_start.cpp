@@ -76,6 +76,8 @@ void ArchiveJobMachine::start(ArchiveJobRequest request, JobWindow window) {
     m_plannedFiles = 0;
     m_numberedSegments.clear();
     m_segments.clear();
+    m_hashFiles.clear();
+    m_copyHashes.clear();
     m_sources.emplace(SourceHolder::forJob());
     if (!writeJobDescription()) {
         m_abortRequested = true;
@@ -272,6 +274,10 @@ std::vector<std::string> ArchiveJobMachine::serialArguments() const {
         return {};
     }
     return {m_discSerial};
+}
+
+std::string ArchiveJobMachine::discTitle() const {
+    return jobId() + "-" + threeDigits(m_currentDisc);
 }
 
 const std::string& ArchiveJobMachine::drive() const {

@@ -9,9 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <array>
 
-#include "app/core/dialogs/autoloader_prompts.h"
+#include "app/archive/job/burn_prompts.h"
 #include "app/core/dialogs/prompt_dialog.h"
 #include "app/core/language/text_loader.h"
 #include "app/core/log/log_writer.h"
@@ -21,45 +20,6 @@ namespace lodestack::corvath {
 namespace {
 
 constexpr const char* kCaptionKey = "Archive.frmBurnStatus";
-
-// The job's dialogs. With a disc serial, the text is the one of serialTextKey, a
-// line break and the serial.
-struct BurnPrompt {
-    PromptSpec dialog;
-    std::string_view serialTextKey;
-};
-
-constexpr std::array<BurnPrompt, 6> kBurnPrompts{{
-    {{"TfrmBurnEndWork",
-      "Archive.frmBurnEndWork",
-      "Archive.stBEWComment",
-      {{{"btnBEWYes", "Yes", DialogAnswer::Yes}, {"btnBEWNo", "No", DialogAnswer::No}, {}}}},
-     ""},
-    {{"TfrmCheckFile", "Error", "Archive.stCFComment", {{{"btnCFOK", "OK", DialogAnswer::Ok}}}},
-     ""},
-    {kAutoloaderFailPrompt, "Archive.stEAFCommentDS"},
-    {{"TfrmErrorAutoloaderNoDisc",
-      "Error",
-      "Archive.stEANDComment",
-      {{{"btnEANDRetry", "Retry", DialogAnswer::Retry},
-        {"btnEANDCancel", "Archive.btnEANDCancel", DialogAnswer::Cancel},
-        {}}}},
-     "Archive.stEANDCommentDS"},
-    {{"TfrmWarnEndWork",
-      "Warn",
-      "Archive.stWEWComment",
-      {{{"btnWEWOK", "OK", DialogAnswer::Ok},
-        {"btnWEWCancel", "Cancel", DialogAnswer::Cancel},
-        {}}}},
-     ""},
-    {{"TfrmWarnInsertDisc",
-      "Warn",
-      "Archive.stWIDComment",
-      {{{"btnWIDOK", "OK", DialogAnswer::Ok},
-        {"btnWIDCancel", "Archive.btnWIDCancel", DialogAnswer::Cancel},
-        {}}}},
-     "Archive.stWIDCommentDS"},
-}};
 
 const BurnPrompt* findPrompt(std::string_view name) {
     for (const auto& prompt : kBurnPrompts) {

@@ -32,6 +32,9 @@ std::vector<std::string> jobDescriptionLines(const ArchiveJobRequest& request,
         lines.push_back("Option = Verify");
     }
     lines.push_back("FileSystem = UDF");
+    if (request.checksums) {
+        lines.push_back("Checksums = YES");
+    }
     for (const auto& source : request.sources) {
         // A path may hold "%", "<" or a line break; the planner decodes it.
         lines.push_back("ArchivePath = " + text::escapeLineSafePath(source));

@@ -47,10 +47,11 @@ QToolButton* listButton(QWidget* parent, const char* name, QStyle::StandardPixma
     return button;
 }
 
-QGroupBox* group(QWidget* parent, const char* name, std::initializer_list<QWidget*> controls) {
+QGroupBox* group(QWidget* parent, const char* name, std::initializer_list<QWidget*> controls,
+                 QBoxLayout::Direction direction = QBoxLayout::LeftToRight) {
     auto* box = new QGroupBox(parent);
     box->setObjectName(name);
-    auto* layout = new QHBoxLayout(box);
+    auto* layout = new QBoxLayout(direction, box);
     for (QWidget* control : controls) {
         control->setParent(box);
         layout->addWidget(control);
@@ -96,7 +97,10 @@ void ArchiveForm::build() {
     connect(discButton, &QPushButton::clicked, this, &ArchiveForm::chooseDiscType);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(group(this, "gbProject", {m_projectName, settingsButton, m_startButton}), 2);
+    // One above the other: the buttons' texts are long in some languages.
+    top->addWidget(group(this, "gbProject", {m_projectName, settingsButton, m_startButton},
+                         QBoxLayout::TopToBottom),
+                   2);
     auto* right = new QVBoxLayout;
     right->addWidget(group(this, "gbSelectDevice", {m_deviceLabel, deviceButton}));
     right->addWidget(group(this, "gbDiscType", {m_discType, discButton}));
@@ -174,11 +178,8 @@ ArchiveJobRequest ArchiveForm::jobRequest() const {
     request.device = m_device;
     request.deviceLabel = deviceLabel();
     request.discType = settings.discType;
-    request.speed = chosenSpeed();
-    request.discSizeMb = m_context.settings.currentCapacityMb();
-    request.splitFunction = settings.burn.splitFunction;
-    request.fileLessMb = settings.burn.fileLess;
-    request.discSpaceMb = settings.burn.discSpace;
+    fillFromSettings(request, settings, m_context.settingsFile.paths().dataFolder);
+    request.speed = chosenSpeed();  // the disc type dialog's choice for this job
     request.copies = job.copies;
     request.verify = job.verify;
     request.writeIndex = job.writeIndex;
@@ -186,9 +187,6 @@ ArchiveJobRequest ArchiveForm::jobRequest() const {
     request.fileCount = m_fileCount;
     request.totalBytes = m_totalBytes;
     request.estimatedDiscs = static_cast<int>(m_discCount);
-    request.temporaryFolder = settings.system.tempPath;
-    request.databaseFolder = settings.system.databasePath;
-    request.logFolder = m_context.settingsFile.paths().dataFolder / "Log";
     return request;
 }
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 #include <thread>
@@ -216,6 +218,21 @@ TEST_F(QueryFormTest, APathMessageToTheCatalogueShowsThatJobsDetails) {
     sender.join();
     EXPECT_TRUE(accepted);
     EXPECT_EQ(m_script.detailsShown, (std::vector<std::string>{"tax"}));
+}
+
+// A delete cannot be undone: Enter on its question keeps the job; the other
+// questions of the screen keep Enter on their first button.
+TEST_F(QueryFormTest, EnterOnTheDeleteQuestionKeepsTheJob) {
+    const struct {
+        const PromptSpec* prompt;
+        DialogAnswer enter;
+    } cases[] = {{&kWhetherDeletePrompt, DialogAnswer::Cancel},
+                 {&kImportFailPrompt, DialogAnswer::Ok}};
+    for (const auto& c : cases) {
+        corvath::PromptDialog dialog(*c.prompt, m_language);
+        QTimer::singleShot(50, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Return); });
+        EXPECT_EQ(dialog.ask(), c.enter) << c.prompt->name;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the job details window, behind one interface so that the screen's rules are
 // tested with scripted answers.
 
+#include <QDialog>
 #include <filesystem>
 #include <optional>
 
@@ -18,7 +19,8 @@ inline constexpr PromptSpec kWhetherDeletePrompt{
     "TfrmWhetherDelete",
     "Warn",
     "Query.stWDComment",
-    {{{"btnWDOK", "OK", DialogAnswer::Ok}, {"btnWDCancel", "Cancel", DialogAnswer::Cancel}, {}}}};
+    {{{"btnWDOK", "OK", DialogAnswer::Ok}, {"btnWDCancel", "Cancel", DialogAnswer::Cancel}, {}}},
+    "btnWDCancel"};  // a delete cannot be undone: Enter keeps the job
 inline constexpr PromptSpec kImportSuccessPrompt{"TfrmImportSuccess",
                                                  "Query.frmResult",
                                                  "Query.stISComment",
@@ -43,6 +45,8 @@ public:
     virtual std::optional<std::filesystem::path> chooseExportFolder() = 0;
     virtual std::optional<std::filesystem::path> chooseImportFile() = 0;
     virtual void showDetails(const TJobInfo& job) = 0;
+    // The check of a disc, shown modally until the operator closes it.
+    virtual void showDiscCheck(QDialog& dialog) { dialog.exec(); }
 };
 
 }  // namespace lodestack::catalogue

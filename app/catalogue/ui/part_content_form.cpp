@@ -61,6 +61,7 @@ void PartContentForm::buildControls() {
     close->setObjectName("btnPCClose");
     close->setProperty(corvath::kLanguageKeyProperty, "Restore.btnClose");
     connect(close, &QPushButton::clicked, this, &PartContentForm::reject);
+    close->setDefault(true);  // Enter closes, as the close box does
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

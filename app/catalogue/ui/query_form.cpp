@@ -15,6 +15,7 @@
 #include "app/catalogue/model/job_summary.h"
 #include "app/catalogue/model/path_message.h"
 #include "app/catalogue/ui/dialog_prompts.h"
+#include "app/catalogue/ui/disc_check_dialog.h"
 #include "app/catalogue/ui/sibling_launcher.h"
 #include "app/core/language/text_loader.h"
 #include "app/core/log/log_writer.h"
@@ -96,6 +97,8 @@ void QueryForm::buildControls() {
     connect(importButton, &QPushButton::clicked, this, &QueryForm::importDatabase);
     m_export = button("btnExport", group);
     connect(m_export, &QPushButton::clicked, this, &QueryForm::exportSelected);
+    m_checkDisc = button("btnCheckDisc", group);
+    connect(m_checkDisc, &QPushButton::clicked, this, &QueryForm::checkDisc);
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(label);
@@ -103,7 +106,7 @@ void QueryForm::buildControls() {
     searchRow->addWidget(searchButton);
     searchRow->addWidget(findButton);
     auto* buttonRow = new QHBoxLayout;
-    for (auto* each : {m_info, m_delete, refreshButton, importButton, m_export}) {
+    for (auto* each : {m_info, m_delete, refreshButton, importButton, m_export, m_checkDisc}) {
         buttonRow->addWidget(each);
     }
     buttonRow->addStretch();
@@ -178,6 +181,9 @@ void QueryForm::fillRows() {
     for (const auto& job : m_jobs.jobs()) {
         auto* item = new QTreeWidgetItem({qs(job.createTime), qs(job.jobName), QString(),
                                           qs(job.discType), QString::number(job.discs)});
+        for (int column = 0; column < item->columnCount(); ++column) {
+            item->setToolTip(column, item->text(column));  // names outgrow their column
+        }
         item->setData(0, kJobIdRole, qs(job.jobId));
         item->setData(0, kResultRole, qs(job.result));
         items.append(item);
@@ -214,6 +220,7 @@ void QueryForm::enableJobButtons(bool enabled) {
     m_info->setEnabled(enabled);
     m_delete->setEnabled(enabled);
     m_export->setEnabled(enabled);
+    m_checkDisc->setEnabled(enabled);
 }
 
 void QueryForm::showDetails() {
@@ -274,6 +281,54 @@ void QueryForm::findFiles() {
                         m_context.databaseFolder().string());
 }
 
+void QueryForm::checkDisc() {
+    if (!m_selected || m_checkRun || !m_discCheck.tools || !m_discCheck.chooseDrive) {
+        return;
+    }
+    const auto drive = m_discCheck.chooseDrive();
+    if (!drive || drive->empty()) {
+        return;
+    }
+    corvath::WriteLog("Checking the disc in %s against job %s...", drive->c_str(),
+                      m_selected->jobId.c_str());
+    DiscCheckDialog dialog(m_context.language, *drive, this);
+    // The run lives as long as the dialog: a late exit notice of unspool finds it gone.
+    DiscCheckRun run(
+        *m_discCheck.tools,
+        [&dialog](const DiscCheckResult& result) {
+            corvath::WriteLog("Disc check of %s: %lld good, %zu bad, %zu unreadable%s%s",
+                              result.label.c_str(), static_cast<long long>(result.good),
+                              result.bad.size(), result.unreadable.size(),
+                              result.made() ? "" : "; not made: ", result.failure.c_str());
+            dialog.showResult(result);
+        },
+        [&dialog](int percent) { dialog.setProgress(percent); });
+    const DiscCheckRequest request{*drive, std::string(kCatalogueWindowTitle),
+                                   m_selected->databasePath};
+    if (auto started = run.start(request); !started) {
+        DiscCheckResult failed;
+        failed.failure = started.error().message;
+        dialog.showResult(failed);
+    }
+    m_checkRun = &run;
+    m_prompts->showDiscCheck(dialog);
+    m_checkRun = nullptr;
+}
+
+std::int64_t QueryForm::receiveMessage(const bus::Message& message) {
+    const auto strings = bus::decodeStrings(message.payload);
+    if (message.kind != bus::Kind::CopyData || !strings) {
+        return 1;
+    }
+    if (strings->size() == 1) {
+        // The sender waits for the answer: the window opens after it.
+        QTimer::singleShot(0, this, [this, path = strings->front()] { showDetailsOf(path); });
+    } else if (m_checkRun) {
+        return m_checkRun->receive(message);
+    }
+    return 1;
+}
+
 void QueryForm::openEndpoint() {
     auto endpoint = bus::QtEndpoint::open(kCatalogueWindowTitle, nullptr);
     if (!endpoint) {
@@ -282,14 +337,7 @@ void QueryForm::openEndpoint() {
         return;
     }
     m_endpoint = std::move(*endpoint);
-    m_endpoint->setHandler([this](const bus::Message& message) -> std::int64_t {
-        const auto strings = bus::decodeStrings(message.payload);
-        if (message.kind == bus::Kind::CopyData && strings && strings->size() == 1) {
-            // The sender waits for the answer: the window opens after it.
-            QTimer::singleShot(0, this, [this, path = strings->front()] { showDetailsOf(path); });
-        }
-        return 1;
-    });
+    m_endpoint->setHandler([this](const bus::Message& message) { return receiveMessage(message); });
 }
 
 void QueryForm::showDetailsOf(const std::filesystem::path& database) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/catalogue/check/disc_check_run.h"
 #include "app/catalogue/model/job_list.h"
 #include "app/catalogue/ui/catalogue_prompts.h"
 #include "app/core/language/language.h"
@@ -33,6 +34,13 @@ struct CatalogueContext {
     std::function<std::filesystem::path()> databaseFolder;  // [System] DatabasePath
 };
 
+// What "Check a disc" needs: the tools' starter and the device choice of the restore
+// screen, giving the chosen drive's id (nullopt when the operator cancelled).
+struct DiscCheckPorts {
+    corvath::ToolLauncher* tools = nullptr;
+    std::function<std::optional<std::string>()> chooseDrive;
+};
+
 class QueryForm : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +57,12 @@ public:
     void exportSelected();
     void importDatabase();
     void findFiles();  // btnFindFile
+    // btnCheckDisc: proves the files of the selected job's disc in a chosen drive.
+    void checkDisc();
+    void enableDiscCheck(DiscCheckPorts ports) { m_discCheck = std::move(ports); }
+    // Every copy-data message of the catalogue's window: path messages of the search
+    // tools, and unspool's reports while a disc is checked.
+    std::int64_t receiveMessage(const bus::Message& message);
     void loadTexts();
     // Clears the list, as when the main window closes.
     void clearList();
@@ -75,6 +89,8 @@ private:
     std::unique_ptr<CataloguePrompts> m_prompts;
     SiblingLauncher* m_launcher = nullptr;
     std::unique_ptr<bus::QtEndpoint> m_endpoint;
+    DiscCheckPorts m_discCheck;
+    DiscCheckRun* m_checkRun = nullptr;  // while a check runs
     JobList m_jobs;
     std::optional<TJobInfo> m_selected;
     std::string m_mask = "*";
@@ -86,6 +102,7 @@ private:
     QPushButton* m_info = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_export = nullptr;
+    QPushButton* m_checkDisc = nullptr;
 };
 
 }  // namespace lodestack::catalogue

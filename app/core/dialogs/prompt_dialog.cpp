@@ -48,11 +48,15 @@ PromptDialog::PromptDialog(const PromptSpec& prompt, const Language& language, Q
             m_closeButton = button;  // without a table entry, the last button
         }
     }
-    if (!m_buttons.empty()) {
-        // Enter answers with the first button, as the dialog's designer placed it.
-        auto* first = static_cast<QPushButton*>(m_buttons.front());
-        first->setDefault(true);
-        first->setFocus();
+    // Enter answers with the first button, as the dialog's designer placed it,
+    // unless the table names a safer one.
+    auto* enter = qobject_cast<QPushButton*>(button(prompt.enterButton));
+    if (!enter && !m_buttons.empty()) {
+        enter = static_cast<QPushButton*>(m_buttons.front());
+    }
+    if (enter) {
+        enter->setDefault(true);
+        enter->setFocus();
     }
     auto* message = new QHBoxLayout;
     message->addWidget(

@@ -28,6 +28,7 @@ struct PromptSpec {
     std::string_view captionKey;          // "Setting.frmQuitSet", or a shared word such as "Warn"
     std::string_view textKey;             // "Setting.stQSComment"
     std::array<PromptButton, 3> buttons;  // unused places have an empty name
+    std::string_view enterButton{};       // the button Enter presses; empty: the first
 };
 
 inline constexpr PromptSpec kQuitSetPrompt{
@@ -35,6 +36,10 @@ inline constexpr PromptSpec kQuitSetPrompt{
     "Setting.frmQuitSet",
     "Setting.stQSComment",
     {{{"btnQSYes", "Yes", DialogAnswer::Yes}, {"btnQSNo", "No", DialogAnswer::No}, {}}}};
+
+// A help, donate or panel link that no program could open; the text gets the link.
+inline constexpr PromptSpec kLinkFailPrompt{
+    "TfrmLinkFail", "Error", "Main.stLFComment", {{{"btnLFOK", "OK", DialogAnswer::Ok}}}};
 
 class PromptDialog : public QDialog {
     Q_OBJECT

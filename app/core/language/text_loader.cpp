@@ -4,9 +4,13 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
+
+#include "app/core/dialogs/dialog_look.h"
 
 namespace lodestack::corvath {
 
@@ -20,6 +24,17 @@ std::string keyOf(const QWidget* control, std::string_view prefix) {
     return std::string(prefix) + "." + control->objectName().toStdString();
 }
 
+// A column is never narrower than its title in the current language.
+void widenToTitles(QHeaderView* header) {
+    for (int column = 0; column < header->count() - (header->stretchLastSection() ? 1 : 0);
+         ++column) {
+        const int needed = header->sectionSizeHint(column);
+        if (header->sectionSize(column) < needed) {
+            header->resizeSection(column, needed);
+        }
+    }
+}
+
 void setColumnTitles(QWidget* control, const std::string& key, const Language& language) {
     auto title = [&](int column) {
         return languageText(language, key + "Col" + std::to_string(column + 1));
@@ -30,12 +45,14 @@ void setColumnTitles(QWidget* control, const std::string& key, const Language& l
             titles << title(column);
         }
         tree->setHeaderLabels(titles);
+        widenToTitles(tree->header());
     } else if (auto* table = qobject_cast<QTableWidget*>(control)) {
         QStringList titles;
         for (int column = 0; column < table->columnCount(); ++column) {
             titles << title(column);
         }
         table->setHorizontalHeaderLabels(titles);
+        widenToTitles(table->horizontalHeader());
     }
 }
 
@@ -67,9 +84,24 @@ QString languageText(const Language& language, std::string_view key) {
 }
 
 void loadControlTexts(QWidget* window, std::string_view prefix, const Language& language) {
+    QList<QAbstractButton*> keyed;
+    QList<QAbstractButton*> pushButtons;
     for (QWidget* control : window->findChildren<QWidget*>()) {
         loadControl(control, prefix, language);
+        // A dialog parented to a screen is a window of its own, with its own keys.
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (!button || button->window() != window->window()) {
+            continue;
+        }
+        if (qobject_cast<QPushButton*>(button)) {
+            pushButtons << button;
+        }
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) {
+            keyed << button;
+        }
     }
+    assignMnemonics(keyed);
+    fitButtons(pushButtons);
 }
 
 LanguageSignals::LanguageSignals(Language& language, QObject* parent)

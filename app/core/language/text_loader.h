@@ -21,7 +21,8 @@ inline constexpr const char* kLanguageHintProperty = "languageHint";  // hint fr
 QString languageText(const Language& language, std::string_view key);
 
 // Labels, buttons, check boxes, group boxes and list column titles
-// (key + "Col" + column number) of every child of the window.
+// (key + "Col" + column number) of every child of the window; then every push
+// and tool button of the window gets a mnemonic, and push buttons room for their text.
 void loadControlTexts(QWidget* window, std::string_view prefix, const Language& language);
 
 // Tells Qt objects that the language changed, so screens reload their texts.

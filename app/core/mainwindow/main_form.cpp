@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -36,7 +35,7 @@ MainForm::MainForm(MainFormContext context, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_context(std::move(context)),
-      m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+      m_links(std::make_unique<DesktopLinkOpener>()) {
     setObjectName("TMainForm");
     setFixedSize(kMainClientWidth, kMainClientHeight);
     buildItems();
@@ -289,7 +288,7 @@ void MainForm::openHelp() {
 
 void MainForm::openDonate() {
     WriteLog("User clicked donate.");
-    m_openUrl(QUrl(QString::fromStdString(m_context.language.links().donateConnect)));
+    openLink(QUrl(QString::fromStdString(m_context.language.links().donateConnect)));
 }
 
 void MainForm::showAbout() {
@@ -300,10 +299,21 @@ void MainForm::showAbout() {
 
 void MainForm::openLocalOrLink(const std::string& link, const std::string& localFile, bool online) {
     if (online) {
-        m_openUrl(QUrl(QString::fromStdString(link)));
+        openLink(QUrl(QString::fromStdString(link)));
     } else {
-        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(localPage(localFile).string())));
+        openLink(QUrl::fromLocalFile(QString::fromStdString(localPage(localFile).string())));
     }
+}
+
+// A link that leads nowhere must not look like a click that did nothing.
+void MainForm::openLink(const QUrl& link) {
+    if (m_links->open(link)) {
+        return;
+    }
+    const std::string shown = link.toDisplayString().toStdString();
+    WriteLog("Cannot open the link %s.", shown.c_str());
+    PromptDialog dialog(kLinkFailPrompt, m_context.language, this);
+    dialog.ask({shown});
 }
 
 }  // namespace lodestack::corvath

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/core/mainwindow/deferred_dialog.h"
+#include "app/core/mainwindow/link_opener.h"
 #include "app/core/mainwindow/media_arrival.h"
 #include "app/core/mainwindow/media_event_feed.h"
 #include "app/core/mainwindow/navigator.h"
@@ -86,8 +87,8 @@ public:
     std::int64_t handleMessage(const bus::Message& message);
     std::optional<bus::Handle> endpointHandle() const;
 
-    // Tests and the about box open links through this; by default the desktop's.
-    void setUrlOpener(std::function<void(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+    // Every link (help, donate, the panel's) opens through this; by default the desktop's.
+    void setLinkOpener(std::unique_ptr<LinkOpener> opener) { m_links = std::move(opener); }
     void openHelp();
     void openDonate();
     void showAbout();
@@ -126,6 +127,7 @@ private:
     void finishClosing();
     QWidget* screen(Item item) const;
     void openLocalOrLink(const std::string& link, const std::string& localFile, bool online);
+    void openLink(const QUrl& link);
 
     MainFormContext m_context;
     Navigator m_navigator{*this};
@@ -148,7 +150,7 @@ private:
     QFrame* m_contentFrame = nullptr;  // shBG
     QTextBrowser* m_webPanel = nullptr;
     std::unique_ptr<bus::QtEndpoint> m_endpoint;
-    std::function<void(const QUrl&)> m_openUrl;
+    std::unique_ptr<LinkOpener> m_links;
 };
 
 }  // namespace lodestack::corvath

@@ -24,6 +24,8 @@ constexpr int kItemGap = 8;
 constexpr QColor kFrameColour{0xF4, 0xF7, 0xFB};
 constexpr QColor kItemColour{0xD5, 0xDF, 0xEC};
 constexpr QColor kHighlightColour{0x3C, 0x6E, 0xB4};
+constexpr const char* kHelpIcon = ":/corvath/icons/help.svg";
+constexpr const char* kDonateIcon = ":/corvath/icons/donate.svg";  // a heart: a gift
 
 void fill(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -32,10 +34,10 @@ void fill(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
 }
 
-QToolButton* sideLink(QWidget* parent, const char* name, QStyle::StandardPixmap icon, int x) {
+QToolButton* sideLink(QWidget* parent, const char* name, const QIcon& icon, int x) {
     auto* link = new QToolButton(parent);
     link->setObjectName(name);
-    link->setIcon(parent->style()->standardIcon(icon));
+    link->setIcon(icon);
     link->setAutoRaise(true);  // the hover image
     link->setGeometry(x, 6, 28, 28);
     return link;
@@ -67,6 +69,7 @@ void MainForm::buildItems() {
         item.label->setObjectName("stItem" + number);
         item.label->setAlignment(Qt::AlignCenter);
         item.label->setGeometry(place.adjusted(12, 18, -6, -18));
+        item.label->takeKeyboardFocus();  // Tab visits the four items in order
         const Item target = static_cast<Item>(i + 1);
         connect(item.background, &ClickableLabel::clicked, this,
                 [this, target] { selectItem(target); });
@@ -75,10 +78,10 @@ void MainForm::buildItems() {
 }
 
 void MainForm::buildSideLinks() {
-    auto* help = sideLink(this, "imHelp", QStyle::SP_DialogHelpButton, kMainClientWidth - 100);
-    auto* donate = sideLink(this, "imDonate", QStyle::SP_DialogYesButton, kMainClientWidth - 68);
-    auto* about =
-        sideLink(this, "imAbout", QStyle::SP_MessageBoxInformation, kMainClientWidth - 36);
+    auto* help = sideLink(this, "imHelp", QIcon(kHelpIcon), kMainClientWidth - 100);
+    auto* donate = sideLink(this, "imDonate", QIcon(kDonateIcon), kMainClientWidth - 68);
+    auto* about = sideLink(this, "imAbout", style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                           kMainClientWidth - 36);
     connect(help, &QToolButton::clicked, this, &MainForm::openHelp);
     connect(donate, &QToolButton::clicked, this, &MainForm::openDonate);
     connect(about, &QToolButton::clicked, this, &MainForm::showAbout);
@@ -90,7 +93,7 @@ void MainForm::buildWebPanel() {
     m_webPanel->setGeometry(kWebPanel);
     m_webPanel->setOpenLinks(false);
     connect(m_webPanel, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl& url) { m_openUrl(url); });
+            [this](const QUrl& url) { openLink(url); });
 }
 
 // The panel shows the local page; online, the page's own link opens in the

@@ -185,6 +185,7 @@ void SettingsFile::loadBurn(BurnSettings& burn) const {
     burn.splitFunction = readBool(f, kBurn, "SplitFunction", burn.splitFunction);
     burn.fileLess = readInteger(f, "FileLess");
     burn.discSpace = readInteger(f, "DiscSpace");
+    burn.checksums = readBool(f, kBurn, "Checksums", burn.checksums);
     for (const auto& info : kDiscTypes) {
         burn.spaceMb[static_cast<std::size_t>(info.type)] = readInteger(f, info.spaceKey);
     }
@@ -225,6 +226,7 @@ Result<void> SettingsFile::store(const Settings& settings) const {
     keep(writeBool(kBurn, "SplitFunction", b.splitFunction));
     keep(writeInt(kBurn, "FileLess", b.fileLess));
     keep(writeInt(kBurn, "DiscSpace", b.discSpace));
+    keep(writeBool(kBurn, "Checksums", b.checksums));
     for (const auto& info : kDiscTypes) {
         keep(writeInt(kBurn, info.spaceKey, b.spaceMb[static_cast<std::size_t>(info.type)]));
     }

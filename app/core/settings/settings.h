@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/media/disc_types.h"
 
 namespace lodestack::secrets {
 class SecretStore;
@@ -20,6 +21,7 @@ class SecretStore;
 
 namespace lodestack::corvath {
 
+// The disc classes the operator picks from; the names are the disc table's.
 enum class DiscType { CD, DVD, DVDDL, BD, BDDL };
 
 struct DiscTypeInfo {
@@ -30,11 +32,13 @@ struct DiscTypeInfo {
 };
 
 inline constexpr std::array<DiscTypeInfo, 5> kDiscTypes{{
-    {DiscType::CD, "CD", "CDSpace", "CDBurnSpeed"},
-    {DiscType::DVD, "DVD", "DVDSpace", "DVDBurnSpeed"},
-    {DiscType::DVDDL, "DVD DL", "DVDDLSpace", "DVDDLBurnSpeed"},
-    {DiscType::BD, "BD", "BDSpace", "BDBurnSpeed"},
-    {DiscType::BDDL, "BD DL", "BDDLSpace", "BDDLBurnSpeed"},
+    {DiscType::CD, media::discClassName(media::DiscClass::Cd), "CDSpace", "CDBurnSpeed"},
+    {DiscType::DVD, media::discClassName(media::DiscClass::Dvd), "DVDSpace", "DVDBurnSpeed"},
+    {DiscType::DVDDL, media::discClassName(media::DiscClass::DvdDl), "DVDDLSpace",
+     "DVDDLBurnSpeed"},
+    {DiscType::BD, media::discClassName(media::DiscClass::Bd), "BDSpace", "BDBurnSpeed"},
+    {DiscType::BDDL, media::discClassName(media::DiscClass::BdDl), "BDDLSpace",
+     "BDDLBurnSpeed"},
 }};
 
 const DiscTypeInfo& discTypeInfo(DiscType type);
@@ -100,6 +104,7 @@ struct BurnSettings {
     bool splitFunction = false;
     std::int64_t fileLess = 10;
     std::int64_t discSpace = 10;
+    bool checksums = true;  // a SHA-256 of every file on the disc and in the catalogue
     std::array<std::int64_t, 5> spaceMb{700, 4482, 8147, 23866, 47732};   // by DiscType
     std::array<std::string, 5> speed{"MAX", "MAX", "MAX", "MAX", "MAX"};  // by DiscType
 };

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,6 +36,21 @@ void writeFile(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
 }
+
+// Links as a desktop would open them, or fail to.
+class RecordingLinkOpener : public LinkOpener {
+public:
+    explicit RecordingLinkOpener(bool opens, std::vector<QUrl>& opened)
+        : m_opens(opens), m_opened(opened) {}
+    bool open(const QUrl& link) override {
+        m_opened.push_back(link);
+        return m_opens;
+    }
+
+private:
+    bool m_opens;
+    std::vector<QUrl>& m_opened;
+};
 
 // Media events as the udev monitor would give them: one device id per line of a pipe.
 class PipeMediaWatcher : public drives::MediaWatcher {
@@ -75,11 +91,12 @@ class MainFormTest : public testing::Test {
 protected:
     void SetUp() override {
         writeFile(m_program / "Language" / "Language.ini",
-                  "[System]\n0001=English\n0002=Deutsch\n");
+                  "[System]\n0001=English\n0002=Deutsch\n"
+                  "[Connect]\nDonate.Connect=https://lodestack.example/donate\n");
         writeFile(m_program / "Language" / "English.ini",
                   "[English]\nMain.stItem1=Archive\nMain.stItem2=Restore\nMain.stItem3=Query\n"
                   "Main.stItem4=Setting\nMain.frmQueryQuit=Quit\nMain.cbQueryQuit=Do not ask\n"
-                  "Yes=Yes\nNo=No\nOK=OK\nCancel=Cancel\n");
+                  "Yes=Yes\nNo=No\nOK=OK\nCancel=Cancel\nMain.stLFComment=Cannot open %s\n");
         writeFile(m_program / "Language" / "Deutsch.ini",
                   "[Deutsch]\nMain.stItem1=Archivieren\nMain.stItem2=Wiederherstellen\n"
                   "Main.stItem3=Katalog\nMain.stItem4=Einstellungen\n");
@@ -272,6 +289,59 @@ TEST_F(MainFormTest, ACloseRequestClosesWithoutTheQuery) {
     m_form->show();
     m_form->handleMessage(bus::Message{bus::Kind::Close, 0, 0, {}});
     EXPECT_FALSE(m_form->isVisible());
+}
+
+TEST_F(MainFormTest, TabReachesTheFourItemsAndEnterOrSpaceSelectsThem) {
+    m_form->show();
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    QStringList reached;  // the items in the order Tab reaches them, from where focus starts
+    for (int press = 0; press < 12 && reached.size() < 4; ++press) {
+        if (const QWidget* focused = QApplication::focusWidget();
+            focused && focused->objectName().startsWith("stItem")) {
+            reached << focused->objectName();
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get(),
+                        Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached.join(" "), "stItem1 stItem2 stItem3 stItem4");
+
+    const struct {
+        int item;
+        Qt::Key key;
+        Item selected;
+    } presses[] = {{3, Qt::Key_Return, Item::Query},
+                   {2, Qt::Key_Space, Item::Restore},
+                   {4, Qt::Key_Enter, Item::Setting}};
+    for (const auto& press : presses) {
+        itemLabel(press.item)->setFocus();
+        QTest::keyClick(itemLabel(press.item), press.key);
+        EXPECT_EQ(m_form->currentItem(), press.selected) << press.item;
+    }
+}
+
+TEST_F(MainFormTest, ALinkThatCannotBeOpenedSaysSo) {
+    for (const bool opens : {true, false}) {
+        std::vector<QUrl> opened;
+        m_form->setLinkOpener(std::make_unique<RecordingLinkOpener>(opens, opened));
+        QString told;
+        QTimer answer;  // the message, if one shows, is read and closed
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                EXPECT_EQ(dialog->objectName(), "TfrmLinkFail");
+                told = dialog->findChild<QLabel*>("stLFComment")->text();
+                dialog->findChild<QAbstractButton*>("btnLFOK")->click();
+            }
+        });
+        answer.start();
+        m_form->openDonate();
+        QTest::qWait(50);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], QUrl("https://lodestack.example/donate"));
+        EXPECT_EQ(told, opens ? QString() : "Cannot open https://lodestack.example/donate");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 }  // namespace

@@ -30,22 +30,25 @@ struct BoolCase {
     const char* value;     // nullptr: the key is absent
     bool splitFunction;    // default false
     bool autoCheckUpdate;  // default true
+    bool checksums;        // default true
 };
 
 TEST_F(SettingsTest, BooleansChangeOnlyOnExactTrueOrFalse) {
     const BoolCase cases[] = {
-        {"true", true, true},   {"false", false, false}, {"TRUE", false, true},
-        {"False", false, true}, {"yes", false, true},    {"1", false, true},
-        {"", false, true},      {nullptr, false, true},
+        {"true", true, true, true},   {"false", false, false, false}, {"TRUE", false, true, true},
+        {"False", false, true, true}, {"yes", false, true, true},     {"1", false, true, true},
+        {"", false, true, true},      {nullptr, false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(absent)");
-        writeFile(c.value ? std::string("[System]\nAutoCheckUpdate=") + c.value +
-                                "\n[Burn]\nSplitFunction=" + c.value + "\n"
-                          : std::string());
+        writeFile(c.value
+                      ? std::string("[System]\nAutoCheckUpdate=") + c.value +
+                            "\n[Burn]\nSplitFunction=" + c.value + "\nChecksums=" + c.value + "\n"
+                      : std::string());
         const Settings s = m_file.load();
         EXPECT_EQ(s.burn.splitFunction, c.splitFunction);
         EXPECT_EQ(s.system.autoCheckUpdate, c.autoCheckUpdate);
+        EXPECT_EQ(s.burn.checksums, c.checksums);
     }
 }
 
@@ -151,6 +154,7 @@ TEST_F(SettingsTest, StoredSettingsReadBackAndThePasswordStaysOutOfTheFile) {
     s.system.password = "hunter2";
     s.system.tempPath = m_data / "T";
     s.burn.splitFunction = true;
+    s.burn.checksums = false;
     s.burn.spaceMb[4] = 40000;
     s.burn.speed[3] = "6X";
     s.other.encode = true;
@@ -164,6 +168,7 @@ TEST_F(SettingsTest, StoredSettingsReadBackAndThePasswordStaysOutOfTheFile) {
     EXPECT_EQ(back.system.password, "hunter2");
     EXPECT_EQ(back.system.tempPath, m_data / "T");
     EXPECT_TRUE(back.burn.splitFunction);
+    EXPECT_FALSE(back.burn.checksums);
     EXPECT_EQ(back.burn.spaceMb[4], 40000);
     EXPECT_EQ(back.burn.speed[3], "6X");
     EXPECT_TRUE(back.other.encode);

@@ -15,7 +15,7 @@
 #include "app/devices/device_selection.h"
 #include "platform/fs/folders.h"
 #include "platform/ini/ini.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "sim/simrobot/simrobot_commands.h"
 #include "sim/simrobot/unit_process.h"
 #include "tests/support/report_window.h"
@@ -24,7 +24,7 @@ namespace lodestack::corvath {
 namespace {
 
 using namespace std::chrono_literals;
-using recorder::sim::VirtualDrive;
+using simdev::VirtualDrive;
 
 constexpr const char* kRobotId = "20240131235959";
 constexpr const char* kModel = "Carrow DiscTower 945";

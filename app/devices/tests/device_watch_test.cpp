@@ -12,7 +12,7 @@
 #include "app/devices/device_thread.h"
 #include "app/devices/select_device_state.h"
 #include "app/devices/tests/fake_devices.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "tests/support/files.h"
 
 namespace lodestack::corvath {
@@ -265,7 +265,7 @@ TEST_F(DeviceWatch, WorkerFillsTheListOnTheUserInterfaceThreadUntilItEnds) {
 
 // With the system's own drive backend: a virtual drive taken away and made again.
 TEST(DeviceWatchOnVirtualDrives, ScreenLabelFollowsADriveUnpluggedAndPluggedBack) {
-    using recorder::sim::VirtualDrive;
+    using simdev::VirtualDrive;
     auto drives = drives::makeDriveOps();
     TDeviceThread watch(*drives);
     FakeScreen restore("Lodestack Desk Writer");
@@ -275,7 +275,7 @@ TEST(DeviceWatchOnVirtualDrives, ScreenLabelFollowsADriveUnpluggedAndPluggedBack
     watch.runCycle();
     EXPECT_EQ(restore.label, "sim:desk Lodestack Desk Writer");
 
-    std::filesystem::remove_all(recorder::sim::drivesFolder() / "desk");
+    std::filesystem::remove_all(simdev::drivesFolder() / "desk");
     watch.runCycle();
     EXPECT_EQ(restore.label, testing::kNoDeviceLabel);
 

@@ -75,7 +75,9 @@ TEST_F(SelectDeviceWindow, ShowsTheListsWithTheirTextsAndPrefersTheAutoloader) {
 
     EXPECT_EQ(window.windowTitle(), "Select device");
     EXPECT_EQ(control<QRadioButton>("cbSelAutoloader")->text(), "Autoloader");
-    EXPECT_EQ(control<QPushButton>("btnSDOK")->text(), "OK");
+    // Alt+O opens the tray, so OK answers Alt+K (and Enter).
+    EXPECT_EQ(control<QPushButton>("btnOpenTray")->text(), "&Open tray");
+    EXPECT_EQ(control<QPushButton>("btnSDOK")->text(), "O&K");
     EXPECT_TRUE(control<QRadioButton>("cbSelAutoloader")->isChecked());
     EXPECT_FALSE(control<QRadioButton>("cbSelCDROM")->isChecked());
     EXPECT_EQ(control<QComboBox>("cbAutoloaderItem")->currentText(), "Carrow DiscTower");

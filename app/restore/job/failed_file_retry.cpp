@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "app/restore/job/restore_texts.h"
 #include "discfs/disc_path.h"
+#include "platform/checksums/checksums.h"
 
 namespace lodestack::corvath {
 
@@ -19,6 +21,9 @@ namespace stdfs = std::filesystem;
 
 using Block = std::vector<std::byte>;
 
+// Where our discs carry their checksum list.
+constexpr std::string_view kChecksumListPath = ".lodestack/SHA256SUMS";
+
 bool allZero(std::span<const std::byte> bytes) {
     static const std::array<std::byte, kRetryBlockSize> kZeros{};
     return std::memcmp(bytes.data(), kZeros.data(), bytes.size()) == 0;
@@ -27,7 +32,7 @@ bool allZero(std::span<const std::byte> bytes) {
 // Copies the disc file into target; runs of zero blocks become holes, so a sparse
 // source stays sparse and a large empty region costs no disc space here.
 Result<void> copyDiscFile(discfs::DiscFile& source, std::uint64_t size, const std::string& target,
-                          std::atomic<std::uint64_t>* progressBytes) {
+                          checksums::Sha256& hash, std::atomic<std::uint64_t>* progressBytes) {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) {
         return makeError("cannot create " + target);
@@ -46,6 +51,7 @@ Result<void> copyDiscFile(discfs::DiscFile& source, std::uint64_t size, const st
             return makeError("the file ends at byte " + std::to_string(copied));
         }
         const auto bytes = std::span(block).first(*got);
+        hash.update(bytes);
         if (allZero(bytes)) {
             out.seekp(static_cast<std::streamoff>(copied + *got));
         } else {
@@ -72,6 +78,70 @@ Result<void> copyDiscFile(discfs::DiscFile& source, std::uint64_t size, const st
     return {};
 }
 
+Result<std::string> readWhole(discfs::DiscFile& file) {
+    std::string text(file.size(), '\0');
+    std::uint64_t done = 0;
+    while (done < text.size()) {
+        const auto got = file.read(done, std::as_writable_bytes(std::span(text).subspan(done)));
+        if (!got) {
+            return got.error();
+        }
+        if (*got == 0) {
+            return makeError("the list ends early");
+        }
+        done += *got;
+    }
+    return text;
+}
+
+// The line of the file in a checksum list, found by its text: the list of a disc may
+// hold a million lines, and a retry wants one of them.
+std::optional<std::string> lineOf(const std::string& list, const std::string& pathOnDisc) {
+    const std::string shape = checksums::sumsLine({}, pathOnDisc);
+    const std::size_t prefix = (shape.front() == '\\' ? 1 : 0) + checksums::kSha256HexSize;
+    const std::string_view tail = std::string_view(shape).substr(prefix);
+    for (std::size_t at = list.find(tail); at != std::string::npos; at = list.find(tail, at + 1)) {
+        if (at < prefix) {
+            continue;
+        }
+        const std::size_t start = at - prefix;
+        const bool escaped = prefix != checksums::kSha256HexSize;
+        const auto hex = std::string_view(list).substr(at - checksums::kSha256HexSize,
+                                                       checksums::kSha256HexSize);
+        if ((start == 0 || list[start - 1] == '\n') && (!escaped || list[start] == '\\') &&
+            std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(c) != 0; })) {
+            return list.substr(start, prefix + tail.size());
+        }
+    }
+    return std::nullopt;
+}
+
+// The digest the disc's checksum list holds for the file; none when the disc carries no
+// list (written before checksums) or the list does not name the file.
+Result<std::optional<checksums::Sha256Digest>> listedDigest(discfs::DiscFileSystem& disc,
+                                                            const std::string& pathOnDisc) {
+    auto list = disc.openFile(kChecksumListPath);
+    if (!list) {
+        if (list.error().code == ENOENT) {
+            return std::optional<checksums::Sha256Digest>();
+        }
+        return makeError("cannot read the disc's checksum list: " + list.error().message);
+    }
+    auto text = readWhole(**list);
+    if (!text) {
+        return makeError("cannot read the disc's checksum list: " + text.error().message);
+    }
+    const auto line = lineOf(*text, pathOnDisc);
+    if (!line) {
+        return std::optional<checksums::Sha256Digest>();
+    }
+    auto entries = checksums::parseSums(*line);
+    if (!entries || entries->size() != 1) {
+        return makeError("the disc's checksum list is damaged at " + pathOnDisc);
+    }
+    return std::optional(entries->front().digest);
+}
+
 Result<void> copyFromDisc(const RetryRequest& request, const DiscOpener& openDisc,
                           std::atomic<std::uint64_t>* progressBytes) {
     const auto& record = request.record;
@@ -88,7 +158,16 @@ Result<void> copyFromDisc(const RetryRequest& request, const DiscOpener& openDis
     if (!file) {
         return makeError("cannot open " + record.sourcePath + ": " + file.error().message);
     }
-    auto copied = copyDiscFile(**file, record.fileSize, record.targetPath, progressBytes);
+    // A file that failed because it differs from the list must not come back unproven.
+    const auto expected = listedDigest(**disc, source->pathOnDisc);
+    if (!expected) {
+        return expected.error();
+    }
+    checksums::Sha256 hash;
+    auto copied = copyDiscFile(**file, record.fileSize, record.targetPath, hash, progressBytes);
+    if (copied && *expected && hash.finish() != **expected) {
+        copied = makeError(record.sourcePath + " differs from the disc's checksum list");
+    }
     if (!copied) {
         std::error_code ignored;
         stdfs::remove(record.targetPath, ignored);

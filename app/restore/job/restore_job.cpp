@@ -165,7 +165,7 @@ void RestoreJob::runUnspool() {
     const auto description = m_summary.options.temporaryFolder / kRestoreDescriptionName;
     std::string parameters = callerParameter(m_ports.host.windowCaption()) + " --source " +
                              quoteArgument(description.string()) + " --target " +
-                             quoteArgument(m_device.drive);
+                             quoteArgument(m_discSource ? m_discSource() : m_device.drive);
     if (m_checkFirst) {
         log("Detecting disc...");
         parameters += " --checkdisc";

@@ -45,6 +45,10 @@ public:
     // Starts a job with the screen's options on its device; false when the job
     // did not start (the operator declined the first prompt, no description file).
     bool start(const RestoreJobOptions& options, const TDeviceInfo& device);
+    // What unspool reads the disc in the drive from ("--target"), for a device whose
+    // medium differs from disc to disc, such as a folder of image files; without
+    // one, the device's drive.
+    void setDiscSource(std::function<std::string()> source) { m_discSource = std::move(source); }
 
     // The screen's end button; true when the operator confirmed.
     bool requestAbort();
@@ -118,6 +122,7 @@ private:
     void onToolReport(const ToolReport& report);
     void onLabel(const ToolReport& report);
     void onDatabase(const ToolReport& report);
+    void onVerified(const ToolReport& report);
     void onDisc(const ToolReport& report);
     void onChkEnd(const ToolReport& report);
     void onCheckEnd();
@@ -128,6 +133,7 @@ private:
     void sendDiscStatus(bool withErrors);
 
     RestorePorts m_ports;
+    std::function<std::string()> m_discSource;
     AutoloaderCommands m_commands;
     TraybotConversation m_traybot;
     TDeviceInfo m_device;  // the job's own copy: the watch may drop the device meanwhile

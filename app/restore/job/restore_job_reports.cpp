@@ -84,6 +84,8 @@ void RestoreJob::onToolReport(const ToolReport& report) {
     } else if (item == "File") {
         m_summary.filesRestored += number<std::int64_t>(report.key);
         m_summary.bytesRestored += number<std::uint64_t>(report.value);
+    } else if (item == "Verified") {
+        onVerified(report);
     } else if (item == "Assembly") {
         m_summary.filesRestored += 1;
         m_summary.bytesRestored += number<std::uint64_t>(report.key);
@@ -106,6 +108,13 @@ void RestoreJob::onLabel(const ToolReport& report) {
         log(m_discTitle + ", " + groupDigits(number<std::int64_t>(report.key)) + " MB");
     }
     m_discHasErrors = false;
+}
+
+void RestoreJob::onVerified(const ToolReport& report) {
+    const auto verified = number<std::int64_t>(report.key);
+    m_summary.filesVerified = m_summary.filesVerified.value_or(0) + verified;
+    log("Verified files: " + std::to_string(verified));
+    memo("Restore.stVerifiedFiles", {groupDigits(verified)});
 }
 
 void RestoreJob::onDatabase(const ToolReport& report) {

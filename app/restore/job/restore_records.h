@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct RestoreSummary {
     std::int32_t discsFailed = 0;
     std::int64_t filesRestored = 0;
     std::uint64_t bytesRestored = 0;
+    // Files proven against the checksum lists of discs that carry one; counted only
+    // once such a disc was restored, so that older discs report as they always did.
+    std::optional<std::int64_t> filesVerified;
     std::vector<std::string> pendingDiscs;
     std::vector<TSplitInfo> splitSegments;
     std::vector<TCopyErrorInfo> copyErrors;

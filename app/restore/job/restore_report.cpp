@@ -217,6 +217,10 @@ std::vector<std::string> restoreReportLines(const RestoreSummary& summary, const
     lines.push_back(format(text, "Restore.stRestoreFiles", {groupDigits(summary.filesRestored)}));
     lines.push_back(format(text, "Restore.stRestoreFileSize",
                            {groupDigits(megabytesRoundedUp(summary.bytesRestored))}));
+    if (summary.filesVerified) {
+        lines.push_back(
+            format(text, "Restore.stVerifiedFiles", {groupDigits(*summary.filesVerified)}));
+    }
     lines.emplace_back();
     if (!indexMode(summary)) {
         lines.push_back(text("Restore.stErrorReport"));

@@ -97,6 +97,7 @@ void TfrmRestoreRunResult::showSummary(const RestoreSummary& summary) {
         auto* item = new QTreeWidgetItem(m_list);
         for (int column = 0; column < 4; ++column) {
             item->setText(column, qs(row.columns[static_cast<std::size_t>(column)]));
+            item->setToolTip(column, item->text(column));  // paths outgrow their column
         }
     }
     for (const auto& line : view.logLines) {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/core/dialogs/dialog_look.h"
 #include "app/core/dialogs/prompt_dialog.h"
 #include "app/core/language/text_loader.h"
 #include "app/core/log/log_writer.h"
@@ -183,8 +184,15 @@ void TfrmRestore::showEvent(QShowEvent* event) {
 
 void TfrmRestore::loadTexts() {
     loadControlTexts(this, "Restore", m_context.language);
-    m_start->setText(languageText(m_context.language, jobRunning() ? "Restore.frmRestoreEndWork"
-                                                                   : "Restore.btnStartRestore"));
+    showStartText(jobRunning());
+}
+
+// The start button says what it does now; its mnemonic avoids the screen's other keys.
+void TfrmRestore::showStartText(bool running) {
+    m_start->setText(languageText(
+        m_context.language, running ? "Restore.frmRestoreEndWork" : "Restore.btnStartRestore"));
+    assignMnemonics({m_selectDevice, m_change, m_start});
+    fitButtons({m_start});
 }
 
 // --- Device ------------------------------------------------------------------
@@ -320,8 +328,7 @@ void TfrmRestore::startJob() {
 }
 
 void TfrmRestore::jobStateChanged(bool running) {
-    m_start->setText(languageText(
-        m_context.language, running ? "Restore.frmRestoreEndWork" : "Restore.btnStartRestore"));
+    showStartText(running);
     for (QWidget* option : std::initializer_list<QWidget*>{m_selectDevice, m_oldPath, m_specialPath,
                                                            m_overWrite, m_newName, m_noCopy}) {
         option->setEnabled(!running);

@@ -87,6 +87,7 @@ private:
     void buildControls();
     void readOptions();
     void loadTexts();
+    void showStartText(bool running);
     void applyModeRules();
     void onStartButton();
     void startJob();

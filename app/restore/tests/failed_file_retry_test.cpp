@@ -9,6 +9,7 @@
 #include "app/restore/tests/fake_disc.h"
 #include "discfs/device/read_faults.h"
 #include "discfs/device/timed_block_device.h"
+#include "platform/checksums/checksums.h"
 #include "tests/support/files.h"
 
 namespace lodestack::corvath {
@@ -100,6 +101,48 @@ TEST_F(FailedFileRetry, CopiesWholeFilesAndRemovesWhatACutReadLeft) {
     }
     EXPECT_FALSE(stdfs::exists(m_root / "out" / "unreadable.txt"));
     EXPECT_FALSE(stdfs::exists(m_root / "out" / "stalled.txt"));
+}
+
+std::string sumsOf(const std::string& path, const std::string& content) {
+    checksums::Sha256 hash;
+    hash.update(std::as_bytes(std::span(content)));
+    return checksums::sumsLine(hash.finish(), path);
+}
+
+// A file that failed because its bytes differ from the disc's list must not come
+// back unproven when the disc returns.
+TEST_F(FailedFileRetry, FileOfADiscWithChecksumsIsProvenBeforeItCounts) {
+    const std::string content = blocksOfText();
+    const std::string odd = "a/back\\slash\nand line.txt";
+    const struct {
+        const char* name;
+        std::string onDisc;
+        std::string list;  // empty: the disc carries none
+        bool succeeded;
+    } cases[] = {
+        {"matches", "a/good.txt", sumsOf("a/other.txt", "x") + sumsOf("a/good.txt", content), true},
+        {"escaped name matches", odd, sumsOf(odd, content), true},
+        {"differs", "a/rotten.txt", sumsOf("a/rotten.txt", content + "!"), false},
+        {"not listed", "a/new.txt", sumsOf("a/other.txt", "x"), true},
+        {"disc without list", "a/old.txt", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisc disc;
+        disc.addFile(c.onDisc, content);
+        if (!c.list.empty()) {
+            disc.addFile(".lodestack/SHA256SUMS", c.list);
+        }
+        const auto target = m_root / "out" / "proven.txt";
+        stdfs::remove(target);
+        const auto result =
+            retryFailedFile(request(c.onDisc, content.size(), target), disc.opener());
+        EXPECT_EQ(result.succeeded, c.succeeded) << result.problem;
+        EXPECT_EQ(stdfs::exists(target), c.succeeded) << "a file that differs is not left";
+        if (!c.succeeded) {
+            EXPECT_NE(result.problem.find("differs"), std::string::npos) << result.problem;
+        }
+    }
 }
 
 TEST_F(FailedFileRetry, EmptyFileIsCreatedWithoutReading) {

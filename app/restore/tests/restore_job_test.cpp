@@ -305,6 +305,29 @@ TEST_F(RestoreJobTest, ReturningDiscRetriesOnlyItsFailedFiles) {
     EXPECT_EQ(host.resultsShown, 1);
 }
 
+TEST_F(RestoreJobTest, ProvenFilesOfDiscsWithChecksumsAddUp) {
+    ui.script.setFallback(A::Continue);
+    ASSERT_TRUE(start(RestoreMode::SpecialPath));
+    // A disc written before checksums, then two that carry them.
+    for (const char* verified : {"", "3", "4"}) {
+        tool("Label", "5", std::string("Disc") + verified);
+        tool("ChkEnd", "4", "400");
+        tool("Start");
+        if (*verified != '\0') {
+            tool("Verified", verified);
+        }
+        tool("File", "4", "400");
+        tool("End");
+        if (*verified == '\0') {
+            EXPECT_FALSE(job.summary().filesVerified) << "an older disc reports as before";
+        }
+    }
+    EXPECT_EQ(job.summary().filesVerified, 7);
+    EXPECT_EQ(job.summary().filesRestored, 12);
+    EXPECT_TRUE(memoHas("Restore.stVerifiedFiles"));
+    EXPECT_TRUE(logged("Verified files: 4"));
+}
+
 TEST_F(RestoreJobTest, PathModeRecognisesAReturningDiscByTitleCountAndSize) {
     struct Case {
         const char* count;

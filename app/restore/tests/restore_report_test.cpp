@@ -24,6 +24,7 @@ std::string keyText(std::string_view key) {
         {"Restore.stFailCopies", "Bad %d"},
         {"Restore.stRestoreFiles", "Files %s"},
         {"Restore.stRestoreFileSize", "MB %s"},
+        {"Restore.stVerifiedFiles", "Proven %s"},
         {"Restore.stCopyErrorOfDisc", "%s on %s"},
         {"Restore.RMDBOldPath", "job %s of %s-%s-%s %s:%s:%s"},
         {"Restore.stOKBadInfo", "%d/%d/%d"},
@@ -71,6 +72,17 @@ TEST(RestoreReport, CleanPathModeJobHasTheSummaryAndTheHeading) {
                                             "Restore.stErrorReport",
                                             ""};
     EXPECT_EQ(lines, expected);
+}
+
+TEST(RestoreReport, ProvenFilesFollowTheSizeOnlyWhenADiscCarriedChecksums) {
+    auto summary = pathModeSummary();
+    summary.filesVerified = 0;  // a disc with a list whose files all failed
+    auto lines = restoreReportLines(summary, keyText);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[6], "MB 4");
+    EXPECT_EQ(lines[7], "Proven 0");
+    summary.filesVerified = 1234;
+    EXPECT_EQ(restoreReportLines(summary, keyText)[7], "Proven 1,234");
 }
 
 TEST(RestoreReport, ListsEveryKindOfProblemOnceEach) {

@@ -163,6 +163,7 @@ TEST_F(SettingsScreenTest, AppliedSettingsSurviveARestartAndThePasswordStaysOutO
     retype(control<QLineEdit>("edSMTPCAFile"), "/etc/ssl/private-ca.pem");
     control<QCheckBox>("cbSplitFunc")->click();
     retype(control<QLineEdit>("cseFile"), "42");
+    control<QCheckBox>("cbChecksums")->click();  // on by default
     retype(control<QLineEdit>("cseCDSpace"), "650");
     control<QComboBox>("cbCDSpeed")->setCurrentText("16X");
     control<QCheckBox>("cbEncode")->click();
@@ -182,6 +183,7 @@ TEST_F(SettingsScreenTest, AppliedSettingsSurviveARestartAndThePasswordStaysOutO
     EXPECT_EQ(reloaded.system.smtpCaFile, "/etc/ssl/private-ca.pem");
     EXPECT_TRUE(reloaded.burn.splitFunction);
     EXPECT_EQ(reloaded.burn.fileLess, 42);
+    EXPECT_FALSE(reloaded.burn.checksums);
     EXPECT_EQ(reloaded.burn.spaceMb[0], 650);
     EXPECT_EQ(reloaded.burn.speed[0], "16X");
     EXPECT_TRUE(reloaded.other.encode);
@@ -256,7 +258,8 @@ TEST_F(SettingsScreenTest, ANewLanguageChangesThisScreenAndTheMainWindowAtOnce) 
     const QString englishItem = item->text();
     control<QComboBox>("cbLanguage")->setCurrentText("Deutsch");
     control<QPushButton>("btnApply")->click();
-    EXPECT_EQ(control<QPushButton>("btnApply")->text(), QString::fromUtf8("Übernehmen"));
+    // The German text, with the mnemonic it gets in this screen.
+    EXPECT_EQ(control<QPushButton>("btnApply")->text(), QString::fromUtf8("&Übernehmen"));
     EXPECT_NE(item->text(), englishItem);
     EXPECT_EQ(item->text(), languageText(m_language, "Main.stItem1"));
     EXPECT_EQ(

@@ -32,7 +32,7 @@ void seal(std::span<std::byte> d, std::uint16_t id, std::uint16_t version, std::
     put(tag, 0, id, 2);
     put(tag, 2, version, 2);
     put(tag, 6, 1, 2);
-    put(tag, 8, udf::udfCrc(d.subspan(16, crcLength)), 2);
+    put(tag, 8, media::udf::tagCrc(d.subspan(16, crcLength)), 2);
     put(tag, 10, crcLength, 2);
     put(tag, 12, location, 4);
     unsigned sum = 0;
@@ -233,7 +233,9 @@ private:
             }
         } else if (embedded(node)) {
             Buffer data(node.size);
-            std::memcpy(data.data(), node.content.data(), node.content.size());
+            if (!node.content.empty()) {  // an empty buffer may have no storage to copy to
+                std::memcpy(data.data(), node.content.data(), node.content.size());
+            }
             entry = fileEntry(node, 5, node.entryLbn, data, 3);
         } else {
             m_image->write(physicalOffset(node.dataLbn), std::as_bytes(std::span(node.content)));

@@ -33,6 +33,23 @@ TEST(BusLookup, TitleChangeIsSeenByTheNextLookup) {
     EXPECT_TRUE(windowExists(endpoint->handle()));
 }
 
+// The window a sender used last is tried first, but only while it still holds the title.
+TEST(BusLookup, TheWindowTriedFirstMustStillHoldTheTitleAndLive) {
+    auto first = openEndpoint("Lodestack - Report target");
+    ASSERT_NE(first, nullptr);
+    const Handle tried = first->handle();
+    EXPECT_EQ(findWindow("Lodestack - Report target", tried), tried);
+
+    ASSERT_TRUE(first->setTitle("Lodestack - Renamed"));
+    auto second = openEndpoint("Lodestack - Report target");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(findWindow("Lodestack - Report target", tried), second->handle());
+
+    const Handle gone = second->handle();
+    second.reset();
+    EXPECT_EQ(findWindow("Lodestack - Report target", gone), std::nullopt);
+}
+
 TEST(BusLookup, ClosedEndpointLeavesNothingBehind) {
     auto endpoint = openEndpoint("Short-lived");
     const Handle handle = endpoint->handle();

@@ -10,7 +10,7 @@
 #include "platform/drives/drive_probe.h"
 #include "platform/drives/tests/fake_sysfs.h"
 #include "platform/drives/tests/property_table.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::drives {
 namespace {
@@ -26,7 +26,7 @@ protected:
         sys.blockDevice("sr2", "5", "HL-DT-ST", "DVDRAM GH24NSD1 ");
         sys.blockDevice("sr3", "0", "ATA", "Disk");  // not of the CD-ROM type
         sys.blockDevice("sr4", "5", "", "");
-        ASSERT_TRUE(recorder::sim::VirtualDrive::create("dvd1", "ACME", "Burner 9000"));
+        ASSERT_TRUE(simdev::VirtualDrive::create("dvd1", "ACME", "Burner 9000"));
     }
 
     FakeSysfs sys;
@@ -46,10 +46,10 @@ TEST_F(DriveListTest, ListsRealDrivesInNumberOrderThenVirtualDrives) {
 TEST_F(DriveListTest, OnlyOpticalDrivesDirectlyInDevAndExistingVirtualDrivesAreOptical) {
     const auto ops = makeDriveOps(sys.view());
     const std::vector<std::pair<std::string, bool>> cases{
-        {"/dev/sr2", true},   {"/dev/sr10", true},   {"/dev/sr3", false},
-        {"/dev/sr9", false},  {"sr2", false},        {"/dev/block/sr2", false},
-        {"/dev/", false},     {"/dev/..", false},    {"", false},
-        {"sim:dvd1", true},   {"sim:dvd2", false},   {"sim:", false},
+        {"/dev/sr2", true},     {"/dev/sr10", true}, {"/dev/sr3", false},
+        {"/dev/sr9", false},    {"sr2", false},      {"/dev/block/sr2", false},
+        {"/dev/", false},       {"/dev/..", false},  {"", false},
+        {"sim:dvd1", true},     {"sim:dvd2", false}, {"sim:", false},
         {"sim:../dvd1", false},
     };
     for (const auto& [id, optical] : cases) {
@@ -85,21 +85,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UdevDriveProperties,
     ::testing::Values(
         PropertyCase{"dvd writer",
-                     {{"ID_CDROM", "1"}, {"ID_CDROM_DVD_PLUS_R", "1"},
-                      {"ID_VENDOR", "HL-DT-ST"}, {"ID_MODEL", "DVDRAM_GH24NSD1"}},
-                     true, "HL-DT-ST DVDRAM GH24NSD1"},
+                     {{"ID_CDROM", "1"},
+                      {"ID_CDROM_DVD_PLUS_R", "1"},
+                      {"ID_VENDOR", "HL-DT-ST"},
+                      {"ID_MODEL", "DVDRAM_GH24NSD1"}},
+                     true,
+                     "HL-DT-ST DVDRAM GH24NSD1"},
         PropertyCase{"blu-ray rewriter only, no names",
-                     {{"ID_CDROM", "1"}, {"ID_CDROM_BD_RE", "1"}}, true, "sr0"},
+                     {{"ID_CDROM", "1"}, {"ID_CDROM_BD_RE", "1"}},
+                     true,
+                     "sr0"},
         PropertyCase{"reader holding a recordable disc",
-                     {{"ID_CDROM", "1"}, {"ID_CDROM_DVD", "1"}, {"ID_CDROM_MEDIA_DVD_R", "1"},
+                     {{"ID_CDROM", "1"},
+                      {"ID_CDROM_DVD", "1"},
+                      {"ID_CDROM_MEDIA_DVD_R", "1"},
                       {"ID_MODEL", "DVD-ROM"}},
-                     false, "DVD-ROM"},
+                     false,
+                     "DVD-ROM"},
         PropertyCase{"write flag switched off",
                      {{"ID_CDROM", "1"}, {"ID_CDROM_CD_R", "0"}, {"ID_VENDOR", "TEAC"}},
-                     false, "TEAC"},
+                     false,
+                     "TEAC"},
         PropertyCase{"not a CD-ROM", {{"ID_CDROM_CD_R", "1"}}, std::nullopt, ""},
-        PropertyCase{"CD-ROM flag off", {{"ID_CDROM", "0"}, {"ID_CDROM_CD_R", "1"}},
-                     std::nullopt, ""}),
+        PropertyCase{
+            "CD-ROM flag off", {{"ID_CDROM", "0"}, {"ID_CDROM_CD_R", "1"}}, std::nullopt, ""}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name) {

@@ -8,26 +8,24 @@
 
 #include "platform/drives/drive_ops.h"
 #include "platform/drives/tests/fake_sysfs.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::drives {
 namespace {
 
 using testing::FakeSysfs;
-namespace sim = recorder::sim;
-
 class DriveOpsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A drive of the CD-ROM type that has no device node on any ordinary machine.
         sys.blockDevice("sr99", "5", "ACME", "Phantom");
         sys.blockDevice("sr98", "0", "ATA", "Disk");
-        auto drive = sim::VirtualDrive::create("dvd1", "", "");
+        auto drive = simdev::VirtualDrive::create("dvd1", "", "");
         ASSERT_TRUE(drive);
         ASSERT_TRUE(drive->insertBlank(5, std::nullopt));
     }
 
-    bool trayOpen() const { return sim::VirtualDrive::open("dvd1")->load()->trayOpen; }
+    bool trayOpen() const { return simdev::VirtualDrive::open("dvd1")->load()->trayOpen; }
 
     FakeSysfs sys;
     std::unique_ptr<DriveOps> ops = makeDriveOps(sys.view());

@@ -48,8 +48,9 @@ void restoreIdentifierTexts(std::span<std::byte> bytes, std::uint64_t at) {
         const std::uint64_t fieldStart = kPrimaryDescriptorOffset + field.offset;
         const std::uint64_t first = std::max(fieldStart, at);
         const std::uint64_t end = std::min(fieldStart + field.length, at + bytes.size());
-        for (std::uint64_t i = first; i < end; ++i)
+        for (std::uint64_t i = first; i < end; ++i) {
             bytes[i - at] = static_cast<std::byte>(padded[i - fieldStart]);
+        }
     }
 }
 
@@ -75,8 +76,9 @@ Result<void> initLibrary() {
             iso_set_msgs_severities(never, never, none);  // failures come back as values
         }
     });
-    if (status < 0)
+    if (status < 0) {
         return libraryError("start-up failed", status);
+    }
     return {};
 }
 
@@ -92,8 +94,9 @@ using OptionsHandle = std::unique_ptr<IsoWriteOpts, OptionsReleaser>;
 
 void releaseBurnSource(burn_source* source) {
     if (--source->refcount < 1) {
-        if (source->free_data != nullptr)
+        if (source->free_data != nullptr) {
             source->free_data(source);
+        }
         std::free(source);
     }
 }
@@ -133,8 +136,9 @@ public:
           m_size(static_cast<std::uint64_t>(source->get_size(source))) {}
 
     ~IsoImageStream() override {
-        if (m_position < m_size)
+        if (m_position < m_size) {
             m_source->cancel(m_source);
+        }
         releaseBurnSource(m_source);
     }
 
@@ -149,11 +153,13 @@ public:
             const int got = m_source->read_xt(
                 m_source, reinterpret_cast<unsigned char*>(out.data() + done), want);
             // Checked before the bytes are handed on: libisofs fills a failed file with zeros.
-            if (auto failed = m_failure->first())
+            if (auto failed = m_failure->first()) {
                 return *failed;
-            if (got <= 0)
+            }
+            if (got <= 0) {
                 return makeError("libisofs ended the image after " + std::to_string(m_position) +
                                  " of " + std::to_string(m_size) + " bytes");
+            }
             restoreIdentifierTexts(out.subspan(done, static_cast<std::size_t>(got)), m_position);
             done += static_cast<std::size_t>(got);
             m_position += static_cast<std::uint64_t>(got);
@@ -161,8 +167,9 @@ public:
         if (m_position == m_size && done > 0) {
             // Empty files are never read; they are held to their plan before the last bytes.
             for (const auto& path : m_emptySources) {
-                if (auto same = checkSourceUnchanged(path, 0); !same)
+                if (auto same = checkSourceUnchanged(path, 0); !same) {
                     return same.error();
+                }
             }
         }
         return done;
@@ -191,21 +198,25 @@ Result<void> addTree(const DiscTree& tree, IsoImage* image,
             status = iso_tree_add_new_dir(parent, node.name.c_str(), &folders[i]);
             added = reinterpret_cast<IsoNode*>(folders[i]);
         } else {
-            if (node.size > kLargestFile)
+            if (node.size > kLargestFile) {
                 return makeError("disc path \"" + tree.pathOf(i) +
                                  "\": larger than 4 GiB, which ISO9660 levels 1 "
                                  "and 2 cannot hold");
+            }
             IsoStream* stream = makeSourceStream(node.source, node.size, i, failure);
-            if (stream == nullptr)
+            if (stream == nullptr) {
                 return makeError("out of memory");
+            }
             IsoFile* file = nullptr;
             status = iso_tree_add_new_file(parent, node.name.c_str(), stream, &file);
-            if (status < 0)
+            if (status < 0) {
                 iso_stream_unref(stream);
+            }
             added = reinterpret_cast<IsoNode*>(file);
         }
-        if (status < 0)
+        if (status < 0) {
             return libraryError("cannot add \"" + tree.pathOf(i) + "\"", status);
+        }
         setTimes(added, node.mtimeSeconds);
         iso_node_set_permissions(added, node.isFolder ? 0555 : 0444);
     }
@@ -226,8 +237,9 @@ void setIdentifiers(IsoImage* image, const ImageOptions& options) {
 
 Result<OptionsHandle> makeWriteOptions(const ImageOptions& options) {
     IsoWriteOpts* raw = nullptr;
-    if (int status = iso_write_opts_new(&raw, 0); status < 0)
+    if (int status = iso_write_opts_new(&raw, 0); status < 0) {
         return libraryError("write options", status);
+    }
     OptionsHandle handle(raw);
     iso_write_opts_set_iso_level(raw, isoLevel(options.kind));
     iso_write_opts_set_rockridge(raw, 0);
@@ -250,27 +262,34 @@ Result<OptionsHandle> makeWriteOptions(const ImageOptions& options) {
 
 Result<std::unique_ptr<ImageStream>> makeIsoImageStream(const DiscTree& tree,
                                                         const ImageOptions& options) {
-    if (auto started = initLibrary(); !started)
+    if (auto started = initLibrary(); !started) {
         return started.error();
+    }
     IsoImage* rawImage = nullptr;
-    if (int status = iso_image_new(options.volumeLabel.c_str(), &rawImage); status < 0)
+    if (int status = iso_image_new(options.volumeLabel.c_str(), &rawImage); status < 0) {
         return libraryError("new image", status);
+    }
     ImageHandle image(rawImage);
     setIdentifiers(rawImage, options);
     auto failure = std::make_shared<SourceFailure>();
-    if (auto added = addTree(tree, rawImage, failure); !added)
+    if (auto added = addTree(tree, rawImage, failure); !added) {
         return added.error();
+    }
     auto writeOptions = makeWriteOptions(options);
-    if (!writeOptions)
+    if (!writeOptions) {
         return writeOptions.error();
+    }
     burn_source* source = nullptr;
     if (int status = iso_image_create_burn_source(rawImage, writeOptions->get(), &source);
-        status < 0)
+        status < 0) {
         return libraryError("cannot build the image", status);
+    }
     std::vector<std::filesystem::path> emptySources;
-    for (const DiscNode& node : tree.nodes)
-        if (!node.isFolder && node.size == 0)
+    for (const DiscNode& node : tree.nodes) {
+        if (!node.isFolder && node.size == 0) {
             emptySources.push_back(node.source);
+        }
+    }
     return std::unique_ptr<ImageStream>(
         new IsoImageStream(std::move(image), source, std::move(failure), std::move(emptySources)));
 }

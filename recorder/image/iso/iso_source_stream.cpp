@@ -42,10 +42,12 @@ struct SourceData {
 Result<void> refill(SourceData& data) {
     const std::size_t n = std::min<std::uint64_t>(data.bufferSize, data.file->remaining());
     auto read = data.file->readExactly({data.buffer.get() + data.bufferSize - n, n});
-    if (read && data.file->remaining() == 0)
+    if (read && data.file->remaining() == 0) {
         read = data.file->finish();
-    if (read)
+    }
+    if (read) {
         data.buffered = n;
+    }
     return read;
 }
 
@@ -83,8 +85,9 @@ off_t sizeOfSource(IsoStream* stream) {
 // Fills the whole request unless the file ends: libisofs takes a short read as the end.
 int readSource(IsoStream* stream, void* buffer, size_t count) {
     SourceData& data = dataOf(stream);
-    if (!data.file)
+    if (!data.file) {
         return static_cast<int>(ISO_FILE_NOT_OPENED);
+    }
     auto* out = static_cast<std::byte*>(buffer);
     std::size_t done = 0;
     while (done < count && (data.buffered > 0 || data.file->remaining() > 0)) {
@@ -148,8 +151,9 @@ IsoStreamIface kSourceInterface = {
 
 void SourceFailure::record(Error error) {
     std::lock_guard lock(m_mutex);
-    if (!m_error)
+    if (!m_error) {
         m_error = std::move(error);
+    }
 }
 
 std::optional<Error> SourceFailure::first() const {
@@ -161,8 +165,9 @@ iso_stream* makeSourceStream(const std::filesystem::path& path, std::uint64_t pl
                              std::uint64_t serial, std::shared_ptr<SourceFailure> failure) {
     // libisofs releases the record with free(), so it comes from malloc.
     auto* record = static_cast<StreamRecord*>(std::calloc(1, sizeof(StreamRecord)));
-    if (record == nullptr)
+    if (record == nullptr) {
         return nullptr;
+    }
     record->interface = &kSourceInterface;
     record->refcount = 1;
     auto* data = new SourceData;

@@ -42,11 +42,13 @@ struct Format {
     const char* name;
     FileSystemKind kind;
     UdfRevision revision;
+    bool hashed = false;  // files hashed on the second thread as they stream
 };
 
 const Format kFormats[] = {
     {"UDF 1.02", FileSystemKind::Udf, UdfRevision::R102},
     {"UDF 2.50", FileSystemKind::Udf, UdfRevision::R250},
+    {"UDF 1.02 hashed", FileSystemKind::Udf, UdfRevision::R102, true},
     {"ISO9660 Joliet", FileSystemKind::Iso9660L2Joliet, UdfRevision::R102},
 };
 
@@ -59,22 +61,34 @@ TEST(ChangedSource, StreamFailsNamingTheFile) {
             ImageOptions options;
             options.kind = format.kind;
             options.udfRevision = format.revision;
+            std::vector<FileDigest> digests;
+            if (format.hashed) {
+                options.fileDigests = &digests;
+            }
             const TreeEntry planned = fileEntry("changing.bin", source);
             // libisofs starts reading as soon as the stream exists.
-            if (change.beforeStreaming)
+            if (change.beforeStreaming) {
                 change.beforeStreaming(source);
+            }
             auto stream = makeImageStream({planned}, options);
             ASSERT_TRUE(stream.ok());
 
             std::vector<std::byte> buffer(kChunk);
             Result<std::size_t> got = (*stream)->read(buffer);
-            if (change.afterFirstRead)
+            if (change.afterFirstRead) {
                 change.afterFirstRead(source);
-            while (got.ok() && *got > 0)
+            }
+            while (got.ok() && *got > 0) {
                 got = (*stream)->read(buffer);
+            }
 
             ASSERT_FALSE(got.ok()) << "the image ended as if nothing had changed";
             EXPECT_THAT(got.error().message, HasSubstr(source.string()));
+            if (format.hashed) {
+                EXPECT_FALSE((*stream)->read(buffer).ok()) << "a failed stream stays failed";
+                stream->reset();  // the hasher's thread ends without a digest of the file
+                EXPECT_TRUE(digests.empty());
+            }
         }
     }
 }

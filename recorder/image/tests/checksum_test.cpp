@@ -2,10 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdint>
 #include <string_view>
 
 #include "recorder/image/block_checksums.h"
+#include "recorder/tests/support/memory_stream.h"
 
 namespace lodestack::image {
 namespace {
@@ -31,47 +32,24 @@ TEST(Xxh64, MatchesPublishedValues) {
     for (const Case& c : cases) {
         EXPECT_EQ(xxh64(bytesOf(c.text)), c.hash) << c.text;
         Xxh64 pieces;  // any split gives the same value
-        for (char ch : c.text)
+        for (char ch : c.text) {
             pieces.update(bytesOf(std::string_view(&ch, 1)));
+        }
         EXPECT_EQ(pieces.digest(), c.hash) << c.text;
     }
 }
 
-// An image held in memory, handed out in reads of a fixed, awkward size.
-class MemoryStream : public ImageStream {
-public:
-    MemoryStream(std::vector<std::byte> bytes, std::size_t readSize)
-        : m_bytes(std::move(bytes)), m_readSize(readSize) {}
-    std::uint64_t size() const override { return m_bytes.size(); }
-    Result<std::size_t> read(std::span<std::byte> out) override {
-        const std::size_t n = std::min({out.size(), m_readSize, m_bytes.size() - m_position});
-        std::memcpy(out.data(), m_bytes.data() + m_position, n);
-        m_position += n;
-        return n;
-    }
-
-private:
-    std::vector<std::byte> m_bytes;
-    std::size_t m_readSize;
-    std::size_t m_position = 0;
-};
-
-std::vector<std::byte> patternImage(std::size_t blocks) {
-    std::vector<std::byte> bytes(blocks * kBlockSize);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::byte>((i * 7 + i / 4093) & 0xFF);
-    return bytes;
-}
-
 BlockChecksums checksumWhileStreaming(const std::vector<std::byte>& image, std::size_t readSize) {
-    ChecksummedStream stream(std::make_unique<MemoryStream>(image, readSize), 4);
+    ChecksummedStream stream(
+        std::make_unique<recorder::testing::MemoryStream>(image, SIZE_MAX, readSize), 4);
     std::vector<std::byte> buffer(64 * 1024);
     std::vector<std::byte> passed;
     for (;;) {
         auto got = stream.read(buffer);
         EXPECT_TRUE(got.ok());
-        if (!got.ok() || *got == 0)
+        if (!got.ok() || *got == 0) {
             break;
+        }
         passed.insert(passed.end(), buffer.begin(),
                       buffer.begin() + static_cast<std::ptrdiff_t>(*got));
     }
@@ -80,7 +58,8 @@ BlockChecksums checksumWhileStreaming(const std::vector<std::byte>& image, std::
 }
 
 TEST(ChecksummedStream, RecordsOneChecksumPerRangeWhateverTheReadSize) {
-    const auto image = patternImage(10);  // two ranges of 4 blocks and a short one of 2
+    const auto image = recorder::testing::MemoryStream::pattern(
+        10);  // two ranges of 4 blocks and a short one of 2
     for (std::size_t readSize : {std::size_t{1000}, std::size_t{2048}, std::size_t{3 * 4096 + 5}}) {
         SCOPED_TRACE(readSize);
         const BlockChecksums sums = checksumWhileStreaming(image, readSize);
@@ -96,14 +75,15 @@ TEST(ChecksummedStream, RecordsOneChecksumPerRangeWhateverTheReadSize) {
 }
 
 TEST(ChecksumVerifier, AcceptsTheSameBytesAndNamesTheRangeThatDiffers) {
-    const auto image = patternImage(10);
+    const auto image = recorder::testing::MemoryStream::pattern(10);
     const BlockChecksums sums = checksumWhileStreaming(image, 5000);
     {
         ChecksumVerifier verifier(sums);
-        for (std::size_t at = 0; at < image.size(); at += 3000)
+        for (std::size_t at = 0; at < image.size(); at += 3000) {
             ASSERT_TRUE(
                 verifier.feed({image.data() + at, std::min<std::size_t>(3000, image.size() - at)})
                     .ok());
+        }
         EXPECT_TRUE(verifier.finish().ok());
     }
     {

@@ -28,8 +28,9 @@ TreeEntry folder(const std::string& path) {
 std::vector<std::string> childNames(const DiscTree& tree, std::uint32_t index) {
     std::vector<std::string> names;
     const DiscNode& node = tree.nodes[index];
-    for (std::uint32_t c = node.firstChild; c < node.firstChild + node.childCount; ++c)
+    for (std::uint32_t c = node.firstChild; c < node.firstChild + node.childCount; ++c) {
         names.push_back(tree.nodes[c].name);
+    }
     return names;
 }
 

@@ -54,8 +54,9 @@ TreeEntry folderEntry(const std::string& discPath) {
 Result<void> streamToFile(ImageStream& stream, const std::filesystem::path& target,
                           std::size_t chunk) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
         return makeError("cannot create " + target.string());
+    }
     std::vector<std::byte> buffer(chunk);
     const std::vector<std::byte> zeroBlock(chunk);
     std::uint64_t written = 0;
@@ -65,8 +66,9 @@ Result<void> streamToFile(ImageStream& stream, const std::filesystem::path& targ
             ::close(fd);
             return got.error();
         }
-        if (*got == 0)
+        if (*got == 0) {
             break;
+        }
         const bool zeros =
             std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got),
                         [](std::byte b) { return b == std::byte{0}; });
@@ -80,22 +82,26 @@ Result<void> streamToFile(ImageStream& stream, const std::filesystem::path& targ
     }
     const bool truncated = ::ftruncate(fd, static_cast<off_t>(written)) == 0;
     ::close(fd);
-    if (!truncated)
+    if (!truncated) {
         return makeError("cannot size " + target.string());
-    if (written != stream.size())
+    }
+    if (written != stream.size()) {
         return makeError("stream ended early");
+    }
     return {};
 }
 
 CommandResult runCommand(const std::string& command) {
     CommandResult result;
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
+    if (pipe == nullptr) {
         return result;
+    }
     std::array<char, 4096> buffer{};
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
         result.output.append(buffer.data(), got);
+    }
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -105,8 +111,9 @@ std::string compareCommandOutput(const std::string& command,
                                  const std::filesystem::path& expected) {
     FILE* pipe = ::popen(command.c_str(), "r");
     std::ifstream file(expected, std::ios::binary);
-    if (pipe == nullptr || !file)
+    if (pipe == nullptr || !file) {
         return "cannot start " + command;
+    }
     std::vector<char> got(1 << 20);
     std::vector<char> want(1 << 20);
     std::uint64_t offset = 0;
@@ -123,29 +130,34 @@ std::string compareCommandOutput(const std::string& command,
             break;
         }
         offset += n;
-        if (n < got.size())
+        if (n < got.size()) {
             break;
+        }
     }
-    if (difference.empty() && file.peek() != std::ifstream::traits_type::eof())
+    if (difference.empty() && file.peek() != std::ifstream::traits_type::eof()) {
         difference = "output ends at " + std::to_string(offset);
+    }
     const int status = ::pclose(pipe);
-    if (difference.empty() && status != 0)
+    if (difference.empty() && status != 0) {
         difference = "command failed: " + command;
+    }
     return difference;
 }
 
 std::string quoted(const std::filesystem::path& path) {
     std::string out = "'";
-    for (char c : path.string())
+    for (char c : path.string()) {
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
     return out + "'";
 }
 
 std::map<std::string, std::string> readTree(const std::filesystem::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file())
+        if (!entry.is_regular_file()) {
             continue;
+        }
         std::ifstream in(entry.path(), std::ios::binary);
         std::ostringstream content;
         content << in.rdbuf();
@@ -159,22 +171,27 @@ std::string treeDifferences(const std::map<std::string, std::string>& expected,
     std::string out;
     for (const auto& [path, content] : expected) {
         auto found = actual.find(path);
-        if (found == actual.end())
+        if (found == actual.end()) {
             out += "missing: " + path + "\n";
-        else if (found->second != content)
+        } else if (found->second != content) {
             out += "different bytes: " + path + "\n";
+        }
     }
-    for (const auto& [path, content] : actual)
-        if (!expected.contains(path))
+    for (const auto& [path, content] : actual) {
+        if (!expected.contains(path)) {
             out += "unexpected: " + path + "\n";
+        }
+    }
     return out;
 }
 
 std::vector<std::string> listFolders(const std::filesystem::path& root) {
     std::vector<std::string> folders;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_directory())
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_directory()) {
             folders.push_back(entry.path().lexically_relative(root).string());
+        }
+    }
     std::sort(folders.begin(), folders.end());
     return folders;
 }

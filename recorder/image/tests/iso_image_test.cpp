@@ -36,8 +36,9 @@ ImageOptions isoOptions(FileSystemKind kind, const std::string& label) {
 
 // Plain ISO9660 names are upper-case d-characters; Joliet keeps names as they are.
 std::string shownName(const std::string& discPath, bool joliet) {
-    if (joliet)
+    if (joliet) {
         return discPath;
+    }
     std::string upper = discPath;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return std::toupper(c); });
@@ -64,10 +65,12 @@ IsoTree makeIsoTree(const std::filesystem::path& sources, bool joliet) {
     add("data/block.bin", std::string(2048, 'b'));
     add("data/odd.bin", std::string(70001, 'o'));
     add("d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/leaf.txt", "deep");
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         add("many/f" + std::to_string(i) + ".txt", std::to_string(i * i));
-    if (joliet)
+    }
+    if (joliet) {
         add("Ünïcødé €/日本語 ファイル.txt", "unicode");
+    }
     tree.entries.push_back(folderEntry("emptydir"));
     return tree;
 }
@@ -111,8 +114,9 @@ TEST_P(IsoKindTest, CarriesTheLabelAndTheIdentifierTexts) {
          {"Volume Id    : Backup 7", "System Id    : SystemIdentifier",
           "Volume Set Id: VolumeSetIdentifier", "Publisher Id : PublisherIdentifier",
           "Preparer Id  : DataPreparerIdentifier", "App Id       : ApplicationIdentifier",
-          "Creation Time: 2023111422132000"})
+          "Creation Time: 2023111422132000"}) {
         EXPECT_THAT(info.output, HasSubstr(line));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IsoKindTest, ::testing::ValuesIn(kIsoKinds),

@@ -5,6 +5,7 @@
 #include "platform/checksums/checksums.h"
 #include "recorder/image/image_builder.h"
 #include "recorder/image/tests/image_test_support.h"
+#include "tests/support/files.h"
 
 namespace lodestack::image {
 namespace {
@@ -15,6 +16,8 @@ TEST(LateContent, IsMadeAfterEveryFileWasHashedAndHeldToItsPlannedSize) {
     const auto folder = test::testFolder();
     test::writeFile(folder / "a", std::string(5000, 'a'));
     test::writeFile(folder / "z", std::string(70000, 'z'));
+    test::writeFile(folder / "b", std::string((3 << 20) + 5, 'b'));  // several hash buffers
+    test::writeFile(folder / "c", std::string(3000, 'c'));           // while b may still be hashed
     test::writeFile(folder / "empty", "");
     for (const UdfRevision revision : kRevisions) {
         for (const std::size_t made : {std::size_t{10}, std::size_t{9}}) {
@@ -29,8 +32,11 @@ TEST(LateContent, IsMadeAfterEveryFileWasHashedAndHeldToItsPlannedSize) {
                 return std::string(made, 'L');
             };
             // The late file sorts first: its data must still come last.
-            std::vector<TreeEntry> tree = {late, test::fileEntry("d/z", folder / "z"),
+            std::vector<TreeEntry> tree = {late,
+                                           test::fileEntry("d/z", folder / "z"),
                                            test::fileEntry("d/a", folder / "a"),
+                                           test::fileEntry("d/b", folder / "b"),
+                                           test::fileEntry("d/c", folder / "c"),
                                            test::fileEntry("e", folder / "empty")};
             ImageOptions options;
             options.udfRevision = revision;
@@ -44,8 +50,16 @@ TEST(LateContent, IsMadeAfterEveryFileWasHashedAndHeldToItsPlannedSize) {
                 continue;
             }
             ASSERT_TRUE(streamed) << streamed.error().message;
-            EXPECT_EQ(digestsWhenMade, 2u);
-            ASSERT_EQ(digests.size(), 2u);
+            // The reads of 777 bytes end inside the late file's last block: the rest
+            // of that block is zeros, not what lies beyond the content in memory.
+            const std::string image = test_support::readFile(folder / "image");
+            const std::size_t at = image.find(std::string(made, 'L'));
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t blockEnd = (at / kBlockSize + 1) * kBlockSize;
+            EXPECT_EQ(image.substr(at + made, blockEnd - at - made),
+                      std::string(blockEnd - at - made, '\0'));
+            EXPECT_EQ(digestsWhenMade, 4u);
+            ASSERT_EQ(digests.size(), 4u);
             for (const FileDigest& digest : digests) {
                 const auto expected = checksums::hashFile(folder / digest.discPath.substr(2));
                 ASSERT_TRUE(expected);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/media/udf_tags.h"
 #include "recorder/image/udf/udf_encoding.h"
 
 namespace lodestack::image::udf {
@@ -14,9 +15,9 @@ std::span<const std::byte> bytesOf(std::string_view text) {
 }
 
 TEST(UdfCrc, MatchesTheFormatsCheckValues) {
-    EXPECT_EQ(crc16(bytesOf("\x70\x6A\x77")), 0x3299);
-    EXPECT_EQ(crc16(bytesOf("123456789")), 0x31C3);
-    EXPECT_EQ(crc16(bytesOf(std::string_view("\0\0\0\0", 4))), 0x0000);
+    EXPECT_EQ(media::udf::tagCrc(bytesOf("\x70\x6A\x77")), 0x3299);
+    EXPECT_EQ(media::udf::tagCrc(bytesOf("123456789")), 0x31C3);
+    EXPECT_EQ(media::udf::tagCrc(bytesOf(std::string_view("\0\0\0\0", 4))), 0x0000);
 }
 
 TEST(OstaUnicode, UsesOneByteWhenEveryCharacterFitsElseUtf16BigEndian) {
@@ -88,9 +89,10 @@ TEST(UdfTimestamp, RecordsTheInstantInTheGivenZone) {
         std::array<std::byte, 12> out{};
         FieldWriter writer(out);
         writeTimestamp(writer, 0, c.utc, c.zone);
-        for (std::size_t i = 0; i < 12; ++i)
+        for (std::size_t i = 0; i < 12; ++i) {
             EXPECT_EQ(std::to_integer<int>(out[i]), c.bytes[i])
                 << c.utc << " zone " << c.zone << " byte " << i;
+        }
     }
 }
 

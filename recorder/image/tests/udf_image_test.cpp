@@ -52,11 +52,13 @@ SampleTree makeSampleTree(const std::filesystem::path& sources) {
     add("empty.txt", "");
     add("exact/block.bin", std::string(2048, 'b'));
     std::string deep;
-    for (int level = 1; level <= 30; ++level)
+    for (int level = 1; level <= 30; ++level) {
         deep += "level" + std::to_string(level) + "/";
+    }
     add(deep + "leaf.txt", "deep leaf");
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 1500; ++i) {
         add("many/file with a longer name " + std::to_string(i) + ".txt", std::to_string(i));
+    }
     tree.entries.push_back(folderEntry("empty folder"));
     return tree;
 }
@@ -129,8 +131,9 @@ TEST(UdfLabel, IsCutToWhatTheFormatHolds) {
     const std::string latin126(126, 'L');
     const std::string wide63 = [] {
         std::string s;
-        for (int i = 0; i < 63; ++i)
+        for (int i = 0; i < 63; ++i) {
             s += "€";
+        }
         return s;
     }();
     const LabelCase cases[] = {
@@ -163,8 +166,9 @@ TEST(UdfImage, SameTreeGivesTheSameBytesWhateverTheListingOrder) {
         for (;;) {
             auto got = summed.read(buffer);
             EXPECT_TRUE(got.ok());
-            if (!got.ok() || *got == 0)
+            if (!got.ok() || *got == 0) {
                 break;
+            }
         }
         return summed.checksums().ranges;
     };
@@ -177,8 +181,9 @@ TEST(UdfImage, NamesUpToTheFormatsLimitAreKeptLongerOnesRefused) {
     const auto source = testFolder() / "one.txt";
     writeFile(source, "x");
     std::string wide;
-    for (int i = 0; i < 127; ++i)
+    for (int i = 0; i < 127; ++i) {
         wide += "é€"[i % 2 == 0 ? 0 : 2] == 0 ? "" : (i % 2 == 0 ? "é" : "€");
+    }
     const std::string latin(254, 'n');  // 254 one-byte characters plus the compression id
     const auto image =
         writeImage({fileEntry(latin, source)}, udfOptions(UdfRevision::R201, "Names"), "names.udf");

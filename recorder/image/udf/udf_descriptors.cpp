@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/media/udf_tags.h"
 #include "recorder/image/udf/udf_encoding.h"
 
 namespace lodestack::image::udf {
@@ -16,18 +17,6 @@ constexpr std::uint32_t kNoBitmap = 0xFFFFFFFF;
 constexpr std::size_t kType1MapLength = 6;
 constexpr std::size_t kMetadataMapLength = 64;
 constexpr std::size_t kIntegrityImplUseLength = 46;
-
-enum TagId : std::uint16_t {
-    kPrimaryVolume = 1,
-    kAnchor = 2,
-    kImplementationUse = 4,
-    kPartition = 5,
-    kLogicalVolume = 6,
-    kUnallocatedSpace = 7,
-    kTerminating = 8,
-    kIntegrity = 9,
-    kFileSet = 256,
-};
 
 enum SequenceNumber : std::uint32_t {
     kPvdNumber = 1,
@@ -126,8 +115,9 @@ std::size_t writeLogicalVolume(const Layout& layout, FieldWriter& out) {
     out.u8(441, kType1MapLength);
     out.u16(442, 1);
     out.u16(444, 0);
-    if (metadata)
+    if (metadata) {
         writeMetadataMap(layout, out, 440 + kType1MapLength);
+    }
     return 440 + mapsLength - 16;
 }
 
@@ -140,8 +130,9 @@ std::size_t writeIntegrity(const Layout& layout, FieldWriter& out) {
     out.u32(76, kIntegrityImplUseLength);
     const std::size_t sizes = 80 + 4 * partitions;  // free space table (all 0) comes first
     out.u32(sizes, layout.partitionLength);
-    if (partitions == 2)
+    if (partitions == 2) {
         out.u32(sizes + 4, layout.metadataBlocks);
+    }
     const std::size_t implUse = 80 + 8 * partitions;
     writeImplementationId(out, implUse);
     out.u32(implUse + 32, layout.fileCount);
@@ -180,7 +171,7 @@ void writeFileSet(const Layout& layout, FieldWriter& out) {
 void writeVolumeDescriptor(const Layout& layout, Descriptor which, std::uint32_t tagLocation,
                            std::span<std::byte> block) {
     FieldWriter out(block);
-    std::uint16_t id = kTerminating;
+    std::uint16_t id = media::udf::kTerminating;
     std::size_t body = kStandardBody;
     switch (which) {
         case Descriptor::BeginExtendedArea:
@@ -189,29 +180,29 @@ void writeVolumeDescriptor(const Layout& layout, Descriptor which, std::uint32_t
             writeRecognition(layout, which, out);
             return;  // volume structure descriptors carry no tag
         case Descriptor::PrimaryVolume:
-            id = kPrimaryVolume, writePrimaryVolume(layout, out);
+            id = media::udf::kPrimaryVolume, writePrimaryVolume(layout, out);
             break;
         case Descriptor::ImplementationUse:
-            id = kImplementationUse, writeImplementationUse(layout, out);
+            id = media::udf::kImplementationUse, writeImplementationUse(layout, out);
             break;
         case Descriptor::Partition:
-            id = kPartition, writePartition(layout, out);
+            id = media::udf::kPartition, writePartition(layout, out);
             break;
         case Descriptor::LogicalVolume:
-            id = kLogicalVolume, body = writeLogicalVolume(layout, out);
+            id = media::udf::kLogicalVolume, body = writeLogicalVolume(layout, out);
             break;
         case Descriptor::UnallocatedSpace:
-            id = kUnallocatedSpace, body = 8;
+            id = media::udf::kUnallocatedSpace, body = 8;
             out.u32(16, kUsdNumber);
             break;
         case Descriptor::LogicalVolumeIntegrity:
-            id = kIntegrity, body = writeIntegrity(layout, out);
+            id = media::udf::kIntegrity, body = writeIntegrity(layout, out);
             break;
         case Descriptor::Anchor:
-            id = kAnchor, writeAnchor(layout, out);
+            id = media::udf::kAnchor, writeAnchor(layout, out);
             break;
         case Descriptor::FileSet:
-            id = kFileSet, writeFileSet(layout, out);
+            id = media::udf::kFileSet, writeFileSet(layout, out);
             break;
         case Descriptor::Terminating:
         case Descriptor::MetadataFile:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/media/udf_tags.h"
 #include "recorder/image/unicode_text.h"
 
 namespace lodestack::image::udf {
@@ -14,26 +15,15 @@ constexpr std::uint8_t kOsIdLinux = 5;
 constexpr std::uint8_t kDomainWriteProtected =
     0x03;  // hard and soft: nobody should write to a burnt disc
 
-constexpr std::array<std::uint16_t, 256> makeCrcTable() {
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        std::uint16_t crc = static_cast<std::uint16_t>(i << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-        table[i] = crc;
-    }
-    return table;
-}
-constexpr auto kCrcTable = makeCrcTable();
-
 std::string cs0FromCodePoints(std::u32string_view codePoints) {
     const bool narrow =
         std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c <= 0xFF; });
     std::string out;
     if (narrow) {
         out.push_back(8);
-        for (char32_t c : codePoints)
+        for (char32_t c : codePoints) {
             out.push_back(static_cast<char>(c));
+        }
         return out;
     }
     out.push_back(16);
@@ -61,29 +51,24 @@ void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsig
 }  // namespace
 
 void FieldWriter::u16(std::size_t at, std::uint16_t v) {
-    for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t i = 0; i < 2; ++i) {
         m_bytes[at + i] = std::byte(v >> (8 * i));
+    }
 }
 void FieldWriter::u32(std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         m_bytes[at + i] = std::byte(v >> (8 * i));
+    }
 }
 void FieldWriter::u64(std::size_t at, std::uint64_t v) {
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < 8; ++i) {
         m_bytes[at + i] = std::byte(v >> (8 * i));
+    }
 }
 void FieldWriter::bytes(std::size_t at, std::string_view v) {
     std::copy(reinterpret_cast<const std::byte*>(v.data()),
               reinterpret_cast<const std::byte*>(v.data() + v.size()),
               m_bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-std::uint16_t crc16(std::span<const std::byte> bytes) {
-    std::uint16_t crc = 0;
-    for (std::byte b : bytes)
-        crc = static_cast<std::uint16_t>(
-            kCrcTable[((crc >> 8) ^ std::to_integer<unsigned>(b)) & 0xFF] ^ (crc << 8));
-    return crc;
 }
 
 void finishTag(std::span<std::byte> descriptor, std::uint16_t id, std::uint16_t version,
@@ -93,27 +78,31 @@ void finishTag(std::span<std::byte> descriptor, std::uint16_t id, std::uint16_t 
     tag.u16(2, version);
     tag.u8(5, 0);
     tag.u16(6, 1);  // serial number: one volume per disc
-    tag.u16(8, crc16(descriptor.subspan(16, bodyLength)));
+    tag.u16(8, media::udf::tagCrc(descriptor.subspan(16, bodyLength)));
     tag.u16(10, static_cast<std::uint16_t>(bodyLength));
     tag.u32(12, location);
     unsigned sum = 0;
-    for (std::size_t i = 0; i < 16; ++i)
-        if (i != 4)
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i != 4) {
             sum += std::to_integer<unsigned>(descriptor[i]);
+        }
+    }
     tag.u8(4, static_cast<std::uint8_t>(sum));
 }
 
 std::optional<std::string> encodeCs0(std::string_view utf8) {
     auto codePoints = decodeUtf8Strict(utf8);
-    if (!codePoints)
+    if (!codePoints) {
         return std::nullopt;
+    }
     return cs0FromCodePoints(*codePoints);
 }
 
 std::string encodeCs0Cut(std::string_view utf8, std::size_t maxBytes) {
     std::u32string codePoints = decodeUtf8Lenient(utf8);
-    if (maxBytes < 2)
+    if (maxBytes < 2) {
         return {};
+    }
     // The encoded size of a prefix only grows with its length, so one pass finds the
     // longest prefix that fits; whole code points keep surrogate pairs together.
     bool narrow = true;
@@ -124,8 +113,9 @@ std::string encodeCs0Cut(std::string_view utf8, std::size_t maxBytes) {
         const bool nextNarrow = narrow && c <= 0xFF;
         const std::size_t nextUnits = units + (c > 0xFFFF ? 2 : 1);
         const std::size_t bytes = 1 + (nextNarrow ? nextUnits : 2 * nextUnits);
-        if (bytes > maxBytes)
+        if (bytes > maxBytes) {
             break;
+        }
         narrow = nextNarrow;
         units = nextUnits;
     }
@@ -171,8 +161,9 @@ void writeTimestamp(FieldWriter& out, std::size_t at, std::int64_t utcSeconds,
     const std::int64_t local = utcSeconds + std::int64_t{zone} * 60;
     std::int64_t days = local / 86400;
     std::int64_t secondOfDay = local % 86400;
-    if (secondOfDay < 0)
+    if (secondOfDay < 0) {
         secondOfDay += 86400, --days;
+    }
     std::int64_t year = 0;
     unsigned month = 1;
     unsigned day = 1;
@@ -191,8 +182,9 @@ void writeTimestamp(FieldWriter& out, std::size_t at, std::int64_t utcSeconds,
     out.u8(at + 6, static_cast<std::uint8_t>(secondOfDay / 3600));
     out.u8(at + 7, static_cast<std::uint8_t>(secondOfDay / 60 % 60));
     out.u8(at + 8, static_cast<std::uint8_t>(secondOfDay % 60));
-    for (std::size_t i = 9; i < 12; ++i)
+    for (std::size_t i = 9; i < 12; ++i) {
         out.u8(at + i, 0);
+    }
 }
 
 }  // namespace lodestack::image::udf

@@ -30,8 +30,6 @@ private:
     std::span<std::byte> m_bytes;
 };
 
-std::uint16_t crc16(std::span<const std::byte> bytes);
-
 // Fills the 16-byte tag at the start of `descriptor` (its body already written):
 // CRC over `bodyLength` bytes after the tag, then the tag checksum.
 void finishTag(std::span<std::byte> descriptor, std::uint16_t id, std::uint16_t version,

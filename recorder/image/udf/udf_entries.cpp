@@ -1,13 +1,11 @@
 #include "recorder/image/udf/udf_entries.h"
 
+#include "platform/media/udf_tags.h"
 #include "recorder/image/udf/udf_encoding.h"
 
 namespace lodestack::image::udf {
 namespace {
 
-constexpr std::uint16_t kFileEntryTag = 261;
-constexpr std::uint16_t kExtendedFileEntryTag = 266;
-constexpr std::uint16_t kFileIdentifierTag = 257;
 constexpr std::uint32_t kNoOwner = 0xFFFFFFFF;
 constexpr std::uint32_t kFolderPermissions = 0x14A5;  // r-x for owner, group and others
 constexpr std::uint32_t kFilePermissions = 0x1084;    // r-- for owner, group and others
@@ -83,7 +81,7 @@ void writeEntry(const Layout& layout, const EntryFields& fields, std::uint32_t t
     out.u64(at.uniqueId, fields.uniqueId);
     const std::size_t adBytes = writeAllocationDescriptors(out, at.ads, fields);
     out.u32(at.adLength, static_cast<std::uint32_t>(adBytes));
-    finishTag(block, extended ? kExtendedFileEntryTag : kFileEntryTag,
+    finishTag(block, extended ? media::udf::kExtendedFileEntry : media::udf::kFileEntry,
               layout.traits.descriptorVersion, tagLocation, at.ads + adBytes - 16);
 }
 
@@ -107,7 +105,8 @@ std::size_t writeIdentifier(const Layout& layout, std::uint32_t folder, std::uin
     out.bytes(38, name);
     const auto location =
         static_cast<std::uint32_t>(layout.nodes[folder].dataLbn + offset / kBlockSize);
-    finishTag(fid, kFileIdentifierTag, layout.traits.descriptorVersion, location, length - 16);
+    finishTag(fid, media::udf::kFileIdentifier, layout.traits.descriptorVersion, location,
+              length - 16);
     return length;
 }
 

@@ -33,13 +33,15 @@ public:
     explicit SegmentList(std::vector<Segment>& out) : m_out(out) {}
 
     void add(Segment segment) {
-        if (segment.firstSector > m_end)
+        if (segment.firstSector > m_end) {
             m_out.push_back({.firstSector = m_end,
                              .sectors = segment.firstSector - m_end,
                              .kind = SegmentKind::Zeros});
+        }
         m_end = segment.firstSector + segment.sectors;
-        if (segment.sectors > 0)
+        if (segment.sectors > 0) {
             m_out.push_back(segment);
+        }
     }
     void descriptor(std::uint64_t sector, Descriptor which, std::uint32_t tagLocation) {
         add({.firstSector = sector,
@@ -52,8 +54,9 @@ public:
         add({.firstSector = sector, .sectors = sectors, .kind = kind, .node = node});
     }
     void padTo(std::uint64_t sector) {
-        if (sector > m_end)
+        if (sector > m_end) {
             add({.firstSector = sector, .sectors = 0, .kind = SegmentKind::Zeros});
+        }
     }
 
 private:
@@ -93,12 +96,14 @@ Result<void> Planner::planNodes() {
         plan.uniqueId = i == 0 ? 0 : kFirstUserUniqueId + i - 1;
         if (i != 0) {
             auto cs0 = encodeCs0(node.name);
-            if (!cs0)
+            if (!cs0) {
                 return makeError("disc path \"" + tree.pathOf(i) + "\": not valid UTF-8");
-            if (cs0->size() > kMaxIdentifierBytes)
+            }
+            if (cs0->size() > kMaxIdentifierBytes) {
                 return makeError("disc path \"" + tree.pathOf(i) +
                                  "\": name too long for UDF (at most 254 Latin-1 "
                                  "or 127 other characters)");
+            }
             plan.cs0Name = std::move(*cs0);
         }
         if (node.isFolder) {
@@ -110,8 +115,9 @@ Result<void> Planner::planNodes() {
     }
     for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
         const DiscNode& node = tree.nodes[i];
-        if (!node.isFolder)
+        if (!node.isFolder) {
             continue;
+        }
         std::uint64_t bytes = identifierBytes(0);
         std::uint32_t subfolders = 0;
         for (std::uint32_t c = node.firstChild; c < node.firstChild + node.childCount; ++c) {
@@ -126,23 +132,27 @@ Result<void> Planner::planNodes() {
 
     // Entry partition: file set descriptor, its terminator, every entry, every folder's data.
     std::uint64_t next = 2;
-    for (NodePlan& plan : m_layout.nodes)
+    for (NodePlan& plan : m_layout.nodes) {
         plan.entryLbn = static_cast<std::uint32_t>(next++);
+    }
     for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-        if (!tree.nodes[i].isFolder)
+        if (!tree.nodes[i].isFolder) {
             continue;
+        }
         m_layout.nodes[i].dataLbn = static_cast<std::uint32_t>(next);
         next += blocksFor(m_layout.nodes[i].dataBytes);
-        if (next > kLastSector)
+        if (next > kLastSector) {
             return makeError("the tree has too many entries for one disc");
+        }
     }
     m_metadataUsed = static_cast<std::uint32_t>(next);
     return {};
 }
 
 void Planner::placeMetadata() {
-    if (!m_layout.traits.metadataPartition)
+    if (!m_layout.traits.metadataPartition) {
         return;
+    }
     m_layout.metadataBlocks = (m_metadataUsed + kMetadataUnit - 1) / kMetadataUnit * kMetadataUnit;
     m_layout.metadataLbn = kMetadataUnit;
     m_layout.mirrorLbn = kMetadataUnit + m_layout.metadataBlocks;
@@ -155,8 +165,9 @@ std::vector<std::uint32_t> fileDataOrder(const DiscTree& tree) {
     std::vector<std::uint32_t> late;
     for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
         const DiscNode& node = tree.nodes[i];
-        if (!node.isFolder && node.size != 0)
+        if (!node.isFolder && node.size != 0) {
             (node.lateContent ? late : order).push_back(i);
+        }
     }
     order.insert(order.end(), late.begin(), late.end());
     return order;
@@ -170,8 +181,9 @@ Result<void> Planner::placeFileData() {
     for (const std::uint32_t i : fileDataOrder(tree)) {
         m_layout.nodes[i].dataLbn = static_cast<std::uint32_t>(std::min(next, kLastSector));
         next += blocksFor(tree.nodes[i].size);
-        if (next + kPartitionStart + m_layout.options.startBlock >= kLastSector)
+        if (next + kPartitionStart + m_layout.options.startBlock >= kLastSector) {
             return makeError("the tree does not fit in one UDF volume");
+        }
     }
     m_layout.partitionLength = static_cast<std::uint32_t>(next);
     m_layout.totalSectors = kPartitionStart + next + 1;
@@ -184,16 +196,18 @@ Result<void> Planner::checkEntryCapacity() const {
         const bool longAds = !tree.nodes[i].isFolder && m_layout.traits.metadataPartition;
         const std::uint64_t extents =
             (m_layout.nodes[i].dataBytes + kMaxExtentBytes - 1) / kMaxExtentBytes;
-        if (extents > allocationDescriptorCapacity(m_layout.traits, longAds))
+        if (extents > allocationDescriptorCapacity(m_layout.traits, longAds)) {
             return makeError("disc path \"" + tree.pathOf(i) +
                              "\": too large for one UDF file entry");
+        }
     }
     return {};
 }
 
 void Planner::addVolumeDescriptors(SegmentList& list, std::uint32_t firstSector) const {
-    for (std::size_t i = 0; i < kVolumeDescriptors.size(); ++i)
+    for (std::size_t i = 0; i < kVolumeDescriptors.size(); ++i) {
         list.descriptor(firstSector + i, kVolumeDescriptors[i], m_layout.absolute(firstSector + i));
+    }
 }
 
 void Planner::addMetadataContent(SegmentList& list, std::uint64_t firstSector) const {
@@ -202,8 +216,9 @@ void Planner::addMetadataContent(SegmentList& list, std::uint64_t firstSector) c
     const auto& nodes = m_layout.nodes;
     list.run(firstSector + 2, nodes.size(), SegmentKind::FileEntries, 0);
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-        if (!m_layout.tree.nodes[i].isFolder)
+        if (!m_layout.tree.nodes[i].isFolder) {
             continue;
+        }
         list.run(firstSector + nodes[i].dataLbn, blocksFor(nodes[i].dataBytes),
                  SegmentKind::FolderData, i);
     }
@@ -242,13 +257,16 @@ void Planner::buildSegments() {
 }
 
 Result<Layout> Planner::run() {
-    if (auto planned = planNodes(); !planned)
+    if (auto planned = planNodes(); !planned) {
         return planned.error();
+    }
     placeMetadata();
-    if (auto placed = placeFileData(); !placed)
+    if (auto placed = placeFileData(); !placed) {
         return placed.error();
-    if (auto fits = checkEntryCapacity(); !fits)
+    }
+    if (auto fits = checkEntryCapacity(); !fits) {
         return fits.error();
+    }
     buildSegments();
     return std::move(m_layout);
 }

@@ -28,9 +28,11 @@ inline constexpr std::array<RevisionTraits, 5> kRevisionTraits{{
 }};
 
 constexpr const RevisionTraits& traitsOf(UdfRevision revision) {
-    for (const RevisionTraits& traits : kRevisionTraits)
-        if (traits.revision == revision)
+    for (const RevisionTraits& traits : kRevisionTraits) {
+        if (traits.revision == revision) {
             return traits;
+        }
+    }
     return kRevisionTraits[0];
 }
 

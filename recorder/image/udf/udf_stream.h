@@ -3,12 +3,12 @@
 // are generated when their turn comes, file data is read straight from the sources.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/checksums/checksums.h"
-
+#include "recorder/image/file_hasher.h"
 #include "recorder/image/image_stream.h"
 #include "recorder/image/source_file.h"
 #include "recorder/image/udf/udf_layout.h"
@@ -26,9 +26,12 @@ private:
     Result<std::size_t> produce(const Segment& segment, std::span<std::byte> out);
     Result<std::size_t> produceFileData(const Segment& segment, std::uint64_t offset,
                                         std::span<std::byte> out);
+    Result<std::size_t> produceHashedData(const Segment& segment, std::uint64_t offset,
+                                          std::span<std::byte> out);
+    Result<void> readAhead(const Segment& segment);
+    Result<void> openSource(const DiscNode& node);
     Result<std::size_t> produceLateContent(const DiscNode& node, std::uint64_t offset,
                                            std::span<std::byte> out);
-    void keepDigest(std::uint32_t node);
     std::size_t produceFolderData(const Segment& segment, std::uint64_t offset,
                                   std::span<std::byte> out);
     Result<std::size_t> produceBlock(const Segment& segment, std::uint64_t offset,
@@ -40,7 +43,10 @@ private:
     std::uint64_t m_position = 0;
     std::optional<Error> m_failure;  // a failed stream stays failed
     std::optional<SourceFile> m_source;
-    checksums::Sha256 m_fileHash;  // of the file being read, when digests are asked for
+    // When digests are asked for: the hasher, and the bytes read ahead into its buffer
+    // that are not yet copied out.
+    std::unique_ptr<FileHasher> m_hasher;
+    std::span<const std::byte> m_readAhead;
     std::string m_lateContent;
     std::vector<std::byte> m_folderData;
     std::optional<std::uint32_t> m_folderNode;

@@ -79,6 +79,7 @@ TEST_F(MmcStdioTest, ReadBackThatDiffersIsAMiscompare) {
     auto verified = m_recorder->verify(m_stream->checksums(), m_image.size(), 0);
     ASSERT_FALSE(verified);
     EXPECT_EQ(verified.error().code, static_cast<int>(Exception::Miscompare));
+    EXPECT_FALSE(std::filesystem::exists(m_target)) << "a spoiled image is removed";
 }
 
 TEST_F(MmcStdioTest, SourceThatFailsMidwayFailsTheWriteWithItsOwnMessage) {
@@ -86,6 +87,15 @@ TEST_F(MmcStdioTest, SourceThatFailsMidwayFailsTheWriteWithItsOwnMessage) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, static_cast<int>(Exception::SourceFailed));
     EXPECT_NE(written.error().message.find("/src/file.bin"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_target)) << "a spoiled image is removed";
+}
+
+// libburn itself would take the file as blank and write over it.
+TEST_F(MmcStdioTest, ImageFileThatHoldsDataIsNotBlank) {
+    ASSERT_TRUE(fs::writeFileAtomically(m_target, std::string(4096, 'x')));
+    EXPECT_FALSE(*m_recorder->isDiscBlank());
+    EXPECT_EQ(*m_recorder->usedSpace(), 4096u);
+    EXPECT_EQ(m_recorder->discInformation()->status, DiscStatus::Complete);
 }
 
 TEST(MmcDevice, DeviceThatIsNoDriveCannotBeOpened) {

@@ -21,9 +21,9 @@ struct ProgressEntry {
 class SimRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto drive = VirtualDrive::create("d", "", "");
+        auto drive = simdev::VirtualDrive::create("d", "", "");
         ASSERT_TRUE(drive);
-        m_drive = std::make_unique<VirtualDrive>(std::move(*drive));
+        m_drive = std::make_unique<simdev::VirtualDrive>(std::move(*drive));
         ASSERT_TRUE(m_drive->insertBlank(5, std::nullopt));
         reopen();
     }
@@ -51,7 +51,7 @@ protected:
     std::string discBytes() const { return fs::readFileBytes(m_drive->imageFile()).value(); }
 
     RecorderLibrary m_library;
-    std::unique_ptr<VirtualDrive> m_drive;
+    std::unique_ptr<simdev::VirtualDrive> m_drive;
     std::unique_ptr<Recorder> m_recorder;
     std::vector<ProgressEntry> m_progress;
     std::vector<std::byte> m_image;
@@ -156,9 +156,9 @@ TEST_F(SimRecorderTest, SourceFailureIsTheSourcesMessage) {
 
 TEST_F(SimRecorderTest, ImageLargerThanTheFreeSpaceIsRefused) {
     m_drive.reset();
-    auto drive = VirtualDrive::open("d");
+    auto drive = simdev::VirtualDrive::open("d");
     ASSERT_TRUE(drive->openTray());
-    ASSERT_TRUE(drive->takeDisc(drivesFolder() / "old.img"));
+    ASSERT_TRUE(drive->takeDisc(simdev::drivesFolder() / "old.img"));
     ASSERT_TRUE(drive->insertBlank(2, 20 * 2048));
     auto written = write(21);
     ASSERT_FALSE(written);
@@ -167,7 +167,7 @@ TEST_F(SimRecorderTest, ImageLargerThanTheFreeSpaceIsRefused) {
 
 TEST_F(SimRecorderTest, DvdPlusRCannotTestWrite) {
     ASSERT_TRUE(m_drive->openTray());
-    ASSERT_TRUE(m_drive->takeDisc(drivesFolder() / "old.img"));
+    ASSERT_TRUE(m_drive->takeDisc(simdev::drivesFolder() / "old.img"));
     ASSERT_TRUE(m_drive->insertBlank(13, std::nullopt));
     auto written = write(4, true);
     ASSERT_FALSE(written);
@@ -180,7 +180,7 @@ TEST_F(SimRecorderTest, OpenTrayOrNoDiscAnswersEmpty) {
     auto used = m_recorder->usedSpace();
     ASSERT_FALSE(used);
     EXPECT_EQ(used.error().code, static_cast<int>(Exception::NotReady));
-    ASSERT_TRUE(m_drive->takeDisc(drivesFolder() / "old.img"));
+    ASSERT_TRUE(m_drive->takeDisc(simdev::drivesFolder() / "old.img"));
     ASSERT_TRUE(m_drive->closeTray());
     EXPECT_EQ(m_recorder->discType(), 14);
 }
@@ -196,7 +196,7 @@ TEST_F(SimRecorderTest, FlappingTypeNeverAnswersTheSameTwiceInARow) {
 }
 
 TEST_F(SimRecorderTest, SpeedSnapsToTheHighestAcceptedNotAboveTheRequest) {
-    DriveState state = *m_drive->load();
+    simdev::DriveState state = *m_drive->load();
     state.speeds = {706, 1400, 2800};
     ASSERT_TRUE(m_drive->save(state));
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases{

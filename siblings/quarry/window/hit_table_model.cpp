@@ -26,6 +26,9 @@ int HitTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant HitTableModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::ToolTipRole) {
+        return data(index, Qt::DisplayRole);  // the whole text of a narrow column
+    }
     if (!index.isValid() ||
         (role != Qt::DisplayRole && role != kSortRole && role != Qt::TextAlignmentRole)) {
         return {};

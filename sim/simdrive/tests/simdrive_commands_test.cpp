@@ -6,7 +6,7 @@
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "tests/support/program_run.h"
 
 namespace lodestack::simdrive {
@@ -53,11 +53,11 @@ TEST(Simdrive, FaultsAreSetAndClearedInDriveIni) {
     ASSERT_EQ(
         simdrive({"fault", "d", "write-fail-at=37", "unreadable=0:2048", "type-flaps=yes"}).status,
         kExitOk);
-    auto state = recorder::sim::VirtualDrive::open("d")->load();
+    auto state = simdev::VirtualDrive::open("d")->load();
     EXPECT_EQ(state->faults.writeFailAtPercent, 37);
     EXPECT_TRUE(state->faults.typeFlaps);
     ASSERT_EQ(simdrive({"clear", "d"}).status, kExitOk);
-    state = recorder::sim::VirtualDrive::open("d")->load();
+    state = simdev::VirtualDrive::open("d")->load();
     EXPECT_FALSE(state->faults.writeFailAtPercent);
     EXPECT_FALSE(state->faults.typeFlaps);
 }

@@ -2,14 +2,15 @@
 // drives, sensors, and the injected faults.
 #include <gtest/gtest.h>
 
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/autoloader_models.h"
+#include "platform/virtual/virtual_drive.h"
 #include "sim/simrobot/controller.h"
 #include "sim/simrobot/drive_bay.h"
 
 namespace lodestack::simrobot {
 namespace {
 
-using recorder::sim::VirtualDrive;
+using simdev::VirtualDrive;
 
 Block block(char letter, std::uint8_t arg3 = 0, std::uint8_t arg4 = 0, std::uint8_t arg5 = 0) {
     return {0, 0, static_cast<std::uint8_t>(letter), arg3, arg4, arg5, 0, 0};
@@ -131,7 +132,7 @@ TEST_F(ControllerTest, FlipperRoutesPutDownsToTheRejectBin) {
 }
 
 TEST_F(ControllerTest, PrinterUnitPrintsAndReportsTwin) {
-    state.productId = 0x0935;
+    state.productId = autoloader::kPrinterUnitProduct;
     state.drives = 0;
     state.printer = true;
     state.twin = true;

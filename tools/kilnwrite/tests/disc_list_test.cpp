@@ -12,7 +12,7 @@ namespace lodestack::kilnwrite {
 namespace {
 
 namespace fsys = std::filesystem;
-using recorder::DiscClass;
+using media::DiscClass;
 
 DiscListSettings settingsOf(const std::vector<std::string>& lines) {
     DiscList list;

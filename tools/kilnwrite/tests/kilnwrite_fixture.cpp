@@ -30,9 +30,9 @@ void KilnwriteTest::SetUp() {
     fsys::create_directories(m_work);
     m_window = std::make_unique<test_support::ReportWindow>(kCaller);
     ASSERT_TRUE(m_window->isOpen());
-    auto drive = recorder::sim::VirtualDrive::create("writer", "", "");
+    auto drive = simdev::VirtualDrive::create("writer", "", "");
     ASSERT_TRUE(drive);
-    m_drive = std::make_unique<recorder::sim::VirtualDrive>(std::move(*drive));
+    m_drive = std::make_unique<simdev::VirtualDrive>(std::move(*drive));
     makeSources();
 }
 
@@ -58,7 +58,7 @@ fsys::path KilnwriteTest::writeDiscList(const std::vector<std::string>& lines, b
     return list;
 }
 
-recorder::sim::VirtualDrive& KilnwriteTest::driveWithBlank(int discType) {
+simdev::VirtualDrive& KilnwriteTest::driveWithBlank(int discType) {
     EXPECT_TRUE(m_drive->insertBlank(discType, std::nullopt));
     return *m_drive;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "tests/support/report_window.h"
 
 namespace lodestack::kilnwrite::testing {
@@ -42,7 +42,7 @@ protected:
     // Writes a UTF-16LE disc list: the given lines, then one Data line per source.
     std::filesystem::path writeDiscList(const std::vector<std::string>& lines,
                                         bool withData = true);
-    recorder::sim::VirtualDrive& driveWithBlank(int discType);
+    simdev::VirtualDrive& driveWithBlank(int discType);
 
     RunResult run(const std::vector<std::string>& arguments);
     // The usual call of the main program on the given list and drive.
@@ -50,7 +50,7 @@ protected:
 
     std::filesystem::path m_sources;
     std::filesystem::path m_work;
-    std::unique_ptr<recorder::sim::VirtualDrive> m_drive;
+    std::unique_ptr<simdev::VirtualDrive> m_drive;
     std::unique_ptr<test_support::ReportWindow> m_window;
 };
 

@@ -7,13 +7,13 @@
 
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <random>
 
 #include "discfs/disc_file_system.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "platform/text/text.h"
+#include "tests/support/disc_tree.h"
 #include "tests/support/files.h"
 #include "tools/kilnwrite/tests/kilnwrite_fixture.h"
 
@@ -43,61 +43,6 @@ int shell(const std::string& command) {
 
 std::string quoted(const fsys::path& path) {
     return "'" + path.string() + "'";
-}
-
-void readFolder(discfs::DiscFileSystem& disc, const std::string& folder, Files& out) {
-    auto entries = disc.listFolder(folder);
-    ASSERT_TRUE(entries) << entries.error().message;
-    for (const discfs::DiscEntry& entry : *entries) {
-        const std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
-        if (entry.isFolder) {
-            readFolder(disc, path, out);
-            continue;
-        }
-        auto file = disc.openFile(path);
-        ASSERT_TRUE(file);
-        std::string bytes((*file)->size(), '\0');
-        auto got = (*file)->read(0, std::as_writable_bytes(std::span(bytes)));
-        ASSERT_TRUE(got);
-        ASSERT_EQ(*got, bytes.size());
-        out[path] = bytes;
-    }
-}
-
-// The segment number of "x.002" or "x.003.end", with the file name "x".
-std::optional<std::pair<std::string, int>> segmentOf(std::string name) {
-    if (name.ends_with(".end")) {
-        name.resize(name.size() - 4);
-    }
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.size() - dot != 4 ||
-        name.find_first_not_of("0123456789", dot + 1) != std::string::npos) {
-        return std::nullopt;
-    }
-    return std::pair{name.substr(0, dot), std::stoi(name.substr(dot + 1))};
-}
-
-// Segments become their file again; paths are cut to below the source root.
-Files rejoined(const Files& onDiscs, const std::string& rootOnDisc) {
-    Files files;
-    std::map<std::string, std::map<int, std::string>> segments;
-    for (const auto& [path, bytes] : onDiscs) {
-        if (!path.starts_with(rootOnDisc)) {
-            continue;
-        }
-        const std::string relative = path.substr(rootOnDisc.size());
-        if (const auto segment = segmentOf(relative)) {
-            segments[segment->first][segment->second] = bytes;
-        } else {
-            files[relative] = bytes;
-        }
-    }
-    for (const auto& [name, parts] : segments) {
-        for (const auto& [number, bytes] : parts) {
-            files[name] += bytes;
-        }
-    }
-    return files;
 }
 
 TEST_F(KilnwriteTest, PlannedDiscsReadBackEqualToTheirSources) {
@@ -143,7 +88,7 @@ TEST_F(KilnwriteTest, PlannedDiscsReadBackEqualToTheirSources) {
         auto fileSystem = discfs::openFileSystem(*device);
         ASSERT_TRUE(fileSystem) << fileSystem.error().message;
         EXPECT_EQ((*fileSystem)->kind(), discfs::FileSystemKind::Udf);
-        readFolder(**fileSystem, "", byDiscfs);
+        byDiscfs.merge(test_support::readDiscTree(**fileSystem));
 
         const fsys::path extracted = m_work / ("x" + std::to_string(disc));
         ASSERT_EQ(shell("7z x -y -o" + quoted(extracted) + " " + quoted(image) + " >/dev/null"), 0);
@@ -152,8 +97,8 @@ TEST_F(KilnwriteTest, PlannedDiscsReadBackEqualToTheirSources) {
         }
     }
     const std::string rootOnDisc = src.string().substr(1) + "/";
-    EXPECT_EQ(rejoined(byDiscfs, rootOnDisc), sources);
-    EXPECT_EQ(rejoined(by7z, rootOnDisc), sources);
+    EXPECT_EQ(test_support::rejoinSegments(byDiscfs, rootOnDisc), sources);
+    EXPECT_EQ(test_support::rejoinSegments(by7z, rootOnDisc), sources);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
 namespace lodestack::kilnwrite {
 namespace {
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"100X", {4495, 8991}, 4495, 8991}));
 
 TEST(SpeedTables, FollowTheDiscClass) {
-    using recorder::DiscClass;
+    using media::DiscClass;
     EXPECT_EQ(speedTableFor(DiscClass::Cd).unit, 176u);
     EXPECT_EQ(speedTableFor(DiscClass::DvdDl).unit, 1385u);
     EXPECT_EQ(speedTableFor(DiscClass::BdXl).unit, 4495u);
@@ -44,7 +44,7 @@ TEST(SpeedTables, FollowTheDiscClass) {
 }
 
 TEST(SpeedProbe, KeepsEachSpeedTheDriveSettlesOnOnceInOrder) {
-    auto drive = recorder::sim::VirtualDrive::create("cd", "", "");
+    auto drive = simdev::VirtualDrive::create("cd", "", "");
     ASSERT_TRUE(drive);
     ASSERT_TRUE(drive->insertBlank(2, std::nullopt));
     auto state = *drive->load();
@@ -53,10 +53,10 @@ TEST(SpeedProbe, KeepsEachSpeedTheDriveSettlesOnOnceInOrder) {
     recorder::RecorderLibrary library;
     auto recorder = library.open("sim:cd", {});
     ASSERT_TRUE(recorder);
-    EXPECT_EQ(probeSpeeds(**recorder, speedTableFor(recorder::DiscClass::Cd)),
+    EXPECT_EQ(probeSpeeds(**recorder, speedTableFor(media::DiscClass::Cd)),
               (std::vector<std::uint32_t>{706, 1400, 2800}));
     ASSERT_TRUE(drive->openTray());
-    EXPECT_TRUE(probeSpeeds(**recorder, speedTableFor(recorder::DiscClass::Cd)).empty());
+    EXPECT_TRUE(probeSpeeds(**recorder, speedTableFor(media::DiscClass::Cd)).empty());
 }
 
 }  // namespace

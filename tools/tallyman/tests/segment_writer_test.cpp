@@ -39,37 +39,51 @@ protected:
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override {
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::remove(m_otherSource);
+    }
 
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
-    std::string writeSource(std::size_t size) {
+    std::string writeSource(std::size_t size, const std::string& file) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>((i * 7919) >> 3);
         }
-        std::ofstream(path("source"), std::ios::binary) << bytes;
+        std::ofstream(file, std::ios::binary) << bytes;
         return bytes;
     }
+    std::string writeSource(std::size_t size) { return writeSource(size, path("source")); }
 
     std::filesystem::path m_dir;
+    std::filesystem::path m_otherSource;  // on another file system, when there is one
 };
 
+// Beside the segments the kernel copies; from another file system (memory) the copy
+// goes through the buffer.
 TEST_F(SplitterTest, SegmentsHoldTheSourceBytesInOrder) {
-    const std::size_t chunk = PosixFileSplitter::kBufferSize;
-    const std::string source = writeSource(2 * chunk + 12345);
-    const std::vector<std::uint64_t> sizes = {7, chunk + 1, source.size() - chunk - 8};
-    PosixFileSplitter splitter;
-    ASSERT_TRUE(splitter.open(path("source")));
-    std::string joined;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const std::string segment = path("seg" + std::to_string(i));
-        ASSERT_TRUE(splitter.writeSegment(segment, sizes[i]));
-        EXPECT_EQ(std::filesystem::file_size(segment), sizes[i]);
-        joined += test_support::readFile(segment);
+    m_otherSource = "/dev/shm/tallyman-split-" + std::to_string(getpid());
+    std::vector<std::string> sources{path("source")};
+    if (std::filesystem::is_directory(m_otherSource.parent_path())) {
+        sources.push_back(m_otherSource.string());
     }
-    splitter.close();
-    EXPECT_EQ(joined, source);
+    for (const std::string& sourcePath : sources) {
+        const std::size_t chunk = PosixFileSplitter::kBufferSize;
+        const std::string source = writeSource(2 * chunk + 12345, sourcePath);
+        const std::vector<std::uint64_t> sizes = {7, chunk + 1, source.size() - chunk - 8};
+        PosixFileSplitter splitter;
+        ASSERT_TRUE(splitter.open(sourcePath));
+        std::string joined;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string segment = path("seg" + std::to_string(i));
+            ASSERT_TRUE(splitter.writeSegment(segment, sizes[i])) << sourcePath;
+            EXPECT_EQ(std::filesystem::file_size(segment), sizes[i]) << sourcePath;
+            joined += test_support::readFile(segment);
+        }
+        splitter.close();
+        EXPECT_EQ(joined, source) << sourcePath;
+    }
 }
 
 TEST_F(SplitterTest, ReplacesAnOldSegmentAndNeverFollowsALink) {

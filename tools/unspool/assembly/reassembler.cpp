@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
 #include "tools/common/conflict_names.h"
 #include "tools/unspool/copy/file_copier.h"
 #include "tools/unspool/copy/new_file.h"
@@ -21,13 +22,13 @@ std::uint64_t sizeOf(const std::string& path) {
 
 // Appends the whole file; false when it cannot be opened or read, or a write falls short.
 bool appendFile(const std::string& path, NewFile& into, std::vector<std::byte>& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         return false;
     }
     bool ok = true;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got <= 0) {
             ok = got == 0;
             break;
@@ -37,7 +38,6 @@ bool appendFile(const std::string& path, NewFile& into, std::vector<std::byte>& 
             break;
         }
     }
-    ::close(fd);
     return ok;
 }
 
@@ -107,7 +107,7 @@ bool Reassembler::join(const SegmentSet& set, const RestoreFolder& folder, const
     if (!handle) {
         return false;
     }
-    auto file = NewFile::create(*handle);
+    auto file = NewFile::create(std::make_shared<const FolderHandle>(std::move(*handle)));
     if (!file) {
         return false;
     }

@@ -24,6 +24,10 @@ public:
     const std::optional<std::string>& problem() const { return m_problem; }
     // The expected digest of a file by its path on the disc; null when not listed.
     const checksums::Sha256Digest* expectedFor(const std::string& pathOnDisc) const;
+    // Every listed digest by path on the disc (a check also finds listed files that are gone).
+    const std::unordered_map<std::string, checksums::Sha256Digest>& listed() const {
+        return m_digests;
+    }
 
 private:
     bool m_carried = false;

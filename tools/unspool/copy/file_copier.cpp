@@ -16,12 +16,15 @@ int percentOf(std::uint64_t done, std::uint64_t total) {
 CopyCounters FileCopier::copyAll(const CopyList& list, DiscDrive& drive) {
     m_counters = {};
     m_totalBytes = list.totalBytes;
+    m_doneBytes = 0;
+    m_queuedPercent = 0;
     drive.lockMedium(true);
     m_reports.start();
     for (const COPYINFO& record : list.records) {
         copyRecord(record);
         reportProgress(0);
     }
+    m_batch.flush();
     m_reports.console().print("\n");
     drive.lockMedium(false);
     return m_counters;
@@ -56,27 +59,30 @@ std::optional<FileCopier::Target> FileCopier::segmentTarget(const COPYINFO& reco
 
 std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record) {
     const std::string destination = record.folder.pathOf(record.name);
-    if (!placeExists(record.folder.text())) {
-        m_reports.diskNoExist(destination);
+    // A folder opened for the file before is known to lie on an existing place.
+    if (!isOpenFolder(record.folder) && !placeExists(record.folder.text())) {
+        m_batch.report([this, destination] { m_reports.diskNoExist(destination); });
         abandon(record);
         return std::nullopt;
     }
-    auto folder = FolderHandle::open(record.folder, true);
+    const auto folder = openFolder(record.folder);
     if (!folder) {
         fail(record, destination);
         return std::nullopt;
     }
+    // A file of the batch that has not taken its name yet holds it all the same.
+    const auto taken = [&](const std::string& name) {
+        return folder->holds(name) || m_batch.claims(*folder, name);
+    };
     switch (*m_settings.policy) {
         case ConflictPolicy::Abandoned:
-            if (folder->holds(record.name)) {
+            if (taken(record.name)) {
                 abandon(record);
                 return std::nullopt;
             }
             return Target{record.folder, record.name, false};
-        case ConflictPolicy::AutoIncrement: {
-            const auto taken = [&](const std::string& name) { return folder->holds(name); };
+        case ConflictPolicy::AutoIncrement:
             return Target{record.folder, tools::firstFreeName(record.name, true, taken), false};
-        }
         case ConflictPolicy::OverWrite:
             break;
     }
@@ -86,27 +92,34 @@ std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record)
 void FileCopier::copyTo(const COPYINFO& record, const Target& target, bool collectedSegment) {
     const std::string destination = target.folder.pathOf(target.name);
     if (collectedSegment) {
-        m_reports.split(record.discPath, destination);
+        m_batch.report(
+            [this, &record, destination] { m_reports.split(record.discPath, destination); });
     }
-    if (!stream(record, target)) {
+    const checksums::Sha256Digest* expected = m_sums.expectedFor(record.pathOnDisc);
+    auto sealed = stream(record, target, expected);
+    if (!sealed) {
         fail(record, destination);
+        // What the batch holds is reported now, before whatever failed next.
+        m_batch.flush();
         return;
     }
-    m_counters.copied.add(record.size);
-    if (!collectedSegment) {
-        m_counters.restored.add(record.size);
-    }
+    m_doneBytes += record.size;
+    m_batch.add(
+        std::move(*sealed), target.name, target.replace, record.size,
+        [this, &record, destination, collectedSegment, verified = expected != nullptr](
+            bool placed) { settle(record, destination, collectedSegment, verified, placed); });
 }
 
-bool FileCopier::stream(const COPYINFO& record, const Target& target) {
+std::optional<SealedFile> FileCopier::stream(const COPYINFO& record, const Target& target,
+                                             const checksums::Sha256Digest* expected) {
     auto source = m_disc.openFile(record.pathOnDisc);
-    auto folder = FolderHandle::open(target.folder, true);
+    auto folder = openFolder(target.folder);
     if (!source || !folder) {
-        return false;
+        return std::nullopt;
     }
-    auto file = NewFile::create(*folder);
+    auto file = NewFile::create(std::move(folder));
     if (!file) {
-        return false;
+        return std::nullopt;
     }
     checksums::Sha256 hash;
     while (file->size() < record.size) {
@@ -114,34 +127,80 @@ bool FileCopier::stream(const COPYINFO& record, const Target& target) {
             std::min<std::uint64_t>(kCopyChunk, record.size - file->size());
         const auto got = (*source)->read(file->size(), std::span(m_buffer).first(wanted));
         if (!got || *got == 0) {
-            return false;
+            return std::nullopt;
         }
         const auto bytes = std::span<const std::byte>(m_buffer).first(*got);
         if (!file->append(bytes)) {
-            return false;
+            return std::nullopt;
         }
-        hash.update(bytes);
+        if (expected != nullptr) {
+            hash.update(bytes);
+        }
         reportProgress(file->size());
     }
     // A file that differs from the list stays under its hidden name and is discarded.
-    const checksums::Sha256Digest* expected = m_sums.expectedFor(record.pathOnDisc);
-    if ((expected != nullptr && *expected != hash.finish()) ||
-        !file->commit(target.name, target.replace)) {
-        return false;
+    if (expected != nullptr && *expected != hash.finish()) {
+        return std::nullopt;
     }
-    m_counters.verified += expected != nullptr ? 1 : 0;
-    return true;
+    auto sealed = file->seal();
+    if (!sealed) {
+        return std::nullopt;
+    }
+    return std::move(*sealed);
+}
+
+void FileCopier::settle(const COPYINFO& record, const std::string& destination,
+                        bool collectedSegment, bool verified, bool placed) {
+    if (!placed) {
+        return countFailure(record, destination);
+    }
+    m_counters.copied.add(record.size);
+    if (!collectedSegment) {
+        m_counters.restored.add(record.size);
+    }
+    m_counters.verified += verified ? 1 : 0;
+}
+
+void FileCopier::abandon(const COPYINFO& record) {
+    m_counters.abandoned.add(record.size);
+    m_doneBytes += record.size;
 }
 
 void FileCopier::fail(const COPYINFO& record, const std::string& destination) {
+    m_doneBytes += record.size;
+    m_batch.report([this, &record, destination] { countFailure(record, destination); });
+}
+
+void FileCopier::countFailure(const COPYINFO& record, const std::string& destination) {
     m_counters.notCopied.add(record.size);
     m_reports.copyError(record.size, record.discPath, destination);
 }
 
 void FileCopier::reportProgress(std::uint64_t bytesOfCurrentFile) {
-    const std::uint64_t done = bytesOfCurrentFile + m_counters.copied.bytes +
-                               m_counters.abandoned.bytes + m_counters.notCopied.bytes;
-    m_reports.progress(percentOf(done, m_totalBytes));
+    const int percent = percentOf(bytesOfCurrentFile + m_doneBytes, m_totalBytes);
+    // Only changes are sent; a large file in the batch queues a few, not one per chunk.
+    if (percent != m_queuedPercent) {
+        m_queuedPercent = percent;
+        m_batch.report([this, percent] { m_reports.progress(percent); });
+    }
+    // Also amid a large file, so the caller's progress never waits long on the batch.
+    if (m_batch.due()) {
+        m_batch.flush();
+    }
+}
+
+bool FileCopier::isOpenFolder(const RestoreFolder& folder) const {
+    return m_openHandle && folder.base == m_openFolder.base && folder.last == m_openFolder.last &&
+           folder.asItStands == m_openFolder.asItStands;
+}
+
+std::shared_ptr<const FolderHandle> FileCopier::openFolder(const RestoreFolder& folder) {
+    if (!isOpenFolder(folder)) {
+        auto opened = FolderHandle::open(folder, true);
+        m_openHandle = opened ? std::make_shared<const FolderHandle>(std::move(*opened)) : nullptr;
+        m_openFolder = folder;
+    }
+    return m_openHandle;
 }
 
 }  // namespace lodestack::unspool

@@ -3,14 +3,17 @@
 // conflict policy, segments of split files into the temporary folder, in 64 KiB
 // chunks whose reads give up on a stalled drive, with a report for every file
 // that fails and for every change of the whole percent. Each file is hashed as it
-// is read; one whose digest differs from the disc's checksum list fails.
+// is read; one whose digest differs from the disc's checksum list fails. Copied
+// files are made durable in batches (restore_batch.h).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "discfs/disc_file_system.h"
 #include "tools/unspool/copy/copy_list.h"
 #include "tools/unspool/copy/disc_sums.h"
+#include "tools/unspool/copy/restore_batch.h"
 #include "tools/unspool/copy/restore_folder.h"
 #include "tools/unspool/description/restore_description.h"
 #include "tools/unspool/disc/disc_drive.h"
@@ -34,12 +37,13 @@ int percentOf(std::uint64_t done, std::uint64_t total);
 class FileCopier {
 public:
     FileCopier(discfs::DiscFileSystem& disc, const RestoreSettings& settings,
-               UnspoolReports& reports, const DiscSums& sums)
+               UnspoolReports& reports, const DiscSums& sums, BatchLimits limits = {})
         : m_disc(disc),
           m_settings(settings),
           m_reports(reports),
           m_sums(sums),
-          m_buffer(kCopyChunk) {}
+          m_buffer(kCopyChunk),
+          m_batch(limits) {}
 
     CopyCounters copyAll(const CopyList& list, DiscDrive& drive);
 
@@ -54,18 +58,31 @@ private:
     std::optional<Target> segmentTarget(const COPYINFO& record);
     std::optional<Target> fileTarget(const COPYINFO& record);
     void copyTo(const COPYINFO& record, const Target& target, bool collectedSegment);
-    bool stream(const COPYINFO& record, const Target& target);
-    void abandon(const COPYINFO& record) { m_counters.abandoned.add(record.size); }
+    std::optional<SealedFile> stream(const COPYINFO& record, const Target& target,
+                                     const checksums::Sha256Digest* expected);
+    void settle(const COPYINFO& record, const std::string& destination, bool collectedSegment,
+                bool verified, bool placed);
+    void abandon(const COPYINFO& record);
     void fail(const COPYINFO& record, const std::string& destination);
+    void countFailure(const COPYINFO& record, const std::string& destination);
     void reportProgress(std::uint64_t bytesOfCurrentFile);
+    // Files of one folder come one after another: its handle is kept for the next.
+    std::shared_ptr<const FolderHandle> openFolder(const RestoreFolder& folder);
+    bool isOpenFolder(const RestoreFolder& folder) const;
 
     discfs::DiscFileSystem& m_disc;
     const RestoreSettings& m_settings;
     UnspoolReports& m_reports;
     const DiscSums& m_sums;
     std::vector<std::byte> m_buffer;
+    RestoreBatch m_batch;
+    RestoreFolder m_openFolder;
+    std::shared_ptr<const FolderHandle> m_openHandle;
     CopyCounters m_counters;
     std::uint64_t m_totalBytes = 0;
+    // Bytes of the files dealt with, settled or still in the batch: the progress.
+    std::uint64_t m_doneBytes = 0;
+    int m_queuedPercent = 0;  // the last percent handed to the reports
 };
 
 }  // namespace lodestack::unspool

@@ -14,17 +14,18 @@
 namespace lodestack::unspool {
 namespace {
 
-Error systemError(const std::string& what) {
-    const int code = errno;
+Error systemError(const std::string& what, int code = errno) {
     return makeError(what + ": " + std::strerror(code), code);
 }
 
+constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
 constexpr std::string_view kHiddenPrefix = ".unspool-";
 constexpr std::string_view kHiddenSuffix = ".part";
 
 std::string hiddenNameCandidate() {
+    static const std::string prefix = workFilePrefix(kHiddenPrefix);
     static std::atomic<unsigned> counter{0};
-    return workFilePrefix(kHiddenPrefix) + std::to_string(counter++) + std::string(kHiddenSuffix);
+    return prefix + std::to_string(counter++) + std::string(kHiddenSuffix);
 }
 
 bool allZero(std::span<const std::byte> bytes) {
@@ -48,88 +49,94 @@ Result<void> placeUnderName(int folderFd, const std::string& from, const std::st
 
 }  // namespace
 
-Result<NewFile> NewFile::create(const FolderHandle& folder) {
-    const int folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
-    if (folderFd < 0) {
-        return systemError("cannot hold the folder");
-    }
-    // Partial files of a killed run would stay for ever otherwise.
-    removeStaleWorkFiles(folderFd, kHiddenPrefix, kHiddenSuffix);
-    for (;;) {
-        std::string name = hiddenNameCandidate();
-        const int fd = ::openat(folderFd, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return NewFile(folderFd, fd, std::move(name));
-        }
-        if (errno != EEXIST) {
-            Error error = systemError("cannot create a file in the folder");
-            ::close(folderFd);
-            return error;
-        }
+SealedFile::~SealedFile() {
+    if (!m_hiddenName.empty() && m_folder) {
+        ::unlinkat(m_folder->fd(), m_hiddenName.c_str(), 0);
     }
 }
 
-NewFile::NewFile(NewFile&& other) noexcept
-    : m_folderFd(other.m_folderFd),
-      m_fd(other.m_fd),
-      m_hiddenName(std::move(other.m_hiddenName)),
-      m_size(other.m_size) {
-    other.m_folderFd = -1;
-    other.m_fd = -1;
+Result<void> SealedFile::place(const std::string& name, bool replace) {
+    auto placed = placeUnderName(m_folder->fd(), m_hiddenName, name, replace);
+    if (placed) {
+        m_hiddenName.clear();
+    }
+    return placed;
+}
+
+Result<NewFile> NewFile::create(std::shared_ptr<const FolderHandle> folder) {
+    // Partial files of a killed run would stay for ever otherwise.
+    removeStaleWorkFiles(folder->fd(), folder->id(), kHiddenPrefix, kHiddenSuffix);
+    for (;;) {
+        std::string name = hiddenNameCandidate();
+        posix::UniqueFd fd(::openat(folder->fd(), name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd) {
+            return NewFile(std::move(folder), std::move(fd), std::move(name));
+        }
+        if (errno != EEXIST) {
+            return systemError("cannot create a file in the folder");
+        }
+    }
 }
 
 NewFile::~NewFile() {
-    discard();
-    if (m_folderFd >= 0) {
-        ::close(m_folderFd);
-    }
-}
-
-void NewFile::discard() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        ::unlinkat(m_folderFd, m_hiddenName.c_str(), 0);
-        m_fd = -1;
+    if (m_fd) {
+        m_fd.reset();
+        ::unlinkat(m_folder->fd(), m_hiddenName.c_str(), 0);
     }
 }
 
 Result<void> NewFile::append(std::span<const std::byte> bytes) {
-    if (!allZero(bytes)) {
+    m_endsInHole = allZero(bytes);
+    if (!m_endsInHole) {
         const ssize_t written =
-            ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(m_size));
+            ::pwrite(m_fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(m_size));
         if (written != static_cast<ssize_t>(bytes.size())) {
             return written < 0 ? systemError("cannot write") : makeError("short write", ENOSPC);
         }
     }
     m_size += bytes.size();
+    // A large file is sent on its way to the disc while it is copied, so the sync
+    // that makes it durable waits for its tail only.
+    if (m_size - m_writtenBackTo >= kWriteBackStep) {
+        ::sync_file_range(m_fd.get(), static_cast<off_t>(m_writtenBackTo),
+                          static_cast<off_t>(m_size - m_writtenBackTo), SYNC_FILE_RANGE_WRITE);
+        m_writtenBackTo = m_size;
+    }
     return {};
 }
 
+Result<SealedFile> NewFile::seal() {
+    return finish(false);
+}
+
 Result<void> NewFile::commit(const std::string& name, bool replace) {
-    // A file ending in a hole gets its full length here.
-    if (::ftruncate(m_fd, static_cast<off_t>(m_size)) != 0) {
-        return systemError("cannot set the size of " + name);
+    auto sealed = finish(true);
+    if (!sealed) {
+        return sealed.error();
     }
-    // On the disc before it takes its name, and the name on the disc after: a power
-    // cut must not leave an empty file under the final name.
-    const int fd = m_fd;
-    m_fd = -1;
-    const bool synced = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced) {
-        Error error = systemError("cannot write " + name);
-        ::unlinkat(m_folderFd, m_hiddenName.c_str(), 0);
-        return error;
-    }
-    auto placed = placeUnderName(m_folderFd, m_hiddenName, name, replace);
-    if (!placed) {
-        ::unlinkat(m_folderFd, m_hiddenName.c_str(), 0);
+    if (auto placed = sealed->place(name, replace); !placed) {
         return placed;
     }
-    if (::fsync(m_folderFd) != 0) {
+    if (::fsync(sealed->folder().fd()) != 0) {
         return systemError("cannot write the folder of " + name);
     }
-    return placed;
+    return {};
+}
+
+Result<SealedFile> NewFile::finish(bool sync) {
+    // A file ending in a hole gets its full length here.
+    int failure =
+        !m_endsInHole || ::ftruncate(m_fd.get(), static_cast<off_t>(m_size)) == 0 ? 0 : errno;
+    if (failure == 0 && sync && ::fsync(m_fd.get()) != 0) {
+        failure = errno;
+    }
+    const int closeFailure = m_fd.close();
+    SealedFile sealed(std::move(m_folder), std::move(m_hiddenName));
+    if (failure != 0 || closeFailure != 0) {
+        return systemError("cannot write the file", failure != 0 ? failure : closeFailure);
+    }
+    return sealed;
 }
 
 }  // namespace lodestack::unspool

@@ -59,38 +59,35 @@ Result<FolderHandle> FolderHandle::open(const RestoreFolder& folder, bool create
         std::error_code ignored;  // the open below tells whether it is there
         std::filesystem::create_directories(folder.base, ignored);
     }
-    int fd = ::open(folder.base.c_str(), kFolderFlags);
-    if (fd < 0) {
+    FolderHandle handle(posix::UniqueFd(::open(folder.base.c_str(), kFolderFlags)));
+    if (!handle.m_fd) {
         return folderError("open the folder", folder.base);
     }
-    FolderHandle handle(fd);
     const int followFlag = folder.asItStands ? 0 : O_NOFOLLOW;
     RestoreFolder walked{folder.base, {}, folder.asItStands};
     for (const std::string_view name : folder.subFolders()) {
         const std::string sub(name);
         walked = walked.child(sub);
-        if (create && ::mkdirat(handle.m_fd, sub.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (create && ::mkdirat(handle.fd(), sub.c_str(), 0777) != 0 && errno != EEXIST) {
             return folderError("create the folder", walked.text());
         }
-        const int next = ::openat(handle.m_fd, sub.c_str(), kFolderFlags | followFlag);
-        if (next < 0) {
+        posix::UniqueFd next(::openat(handle.fd(), sub.c_str(), kFolderFlags | followFlag));
+        if (!next) {
             return folderError("open the folder", walked.text());
         }
-        ::close(handle.m_fd);
-        handle.m_fd = next;
+        handle.m_fd = std::move(next);
     }
+    struct stat info {};
+    if (::fstat(handle.fd(), &info) != 0) {
+        return folderError("look at the folder", folder.text());
+    }
+    handle.m_id = {info.st_dev, info.st_ino};
     return handle;
-}
-
-FolderHandle::~FolderHandle() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
 }
 
 bool FolderHandle::holds(const std::string& name) const {
     struct stat info {};
-    return ::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool entryExists(const std::string& path) {

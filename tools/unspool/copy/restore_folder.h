@@ -4,14 +4,21 @@
 // folders below it come from the disc and are never entered through a symbolic
 // link, so a restore cannot be led outside its folder.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/result.h"
 
 namespace lodestack::unspool {
+
+// A folder as the file system knows it: its device and inode.
+using FolderId = std::pair<dev_t, ino_t>;
 
 // One folder below the base; it shares the folders above it with its siblings, so
 // a tree nested thousands deep costs one name per folder, not one path per level.
@@ -43,19 +50,16 @@ class FolderHandle {
 public:
     // With create, missing folders are made on the way.
     static Result<FolderHandle> open(const RestoreFolder& folder, bool create);
-    ~FolderHandle();
-    FolderHandle(FolderHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    FolderHandle& operator=(FolderHandle&&) = delete;
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
+    FolderId id() const { return m_id; }
     // An entry of that name exists (a symbolic link counts as itself).
     bool holds(const std::string& name) const;
 
 private:
-    explicit FolderHandle(int fd) : m_fd(fd) {}
-    int m_fd;
+    explicit FolderHandle(posix::UniqueFd fd) : m_fd(std::move(fd)) {}
+    posix::UniqueFd m_fd;
+    FolderId m_id{};
 };
 
 // An entry exists at the path (a symbolic link counts as itself).

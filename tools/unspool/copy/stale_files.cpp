@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/posix/unique_fd.h"
+
 namespace lodestack::unspool {
 namespace {
 
@@ -35,13 +37,9 @@ std::string_view ownerOf(std::string_view name, std::string_view prefix, std::st
 }
 
 // A folder is swept once per run, however many files go into it.
-bool firstVisit(int folderFd, std::string_view prefix) {
+bool firstVisit(std::pair<dev_t, ino_t> folderId, std::string_view prefix) {
     static std::set<std::pair<std::pair<dev_t, ino_t>, std::string>> swept;
-    struct stat info {};
-    if (::fstat(folderFd, &info) != 0) {
-        return false;
-    }
-    return swept.insert({{info.st_dev, info.st_ino}, std::string(prefix)}).second;
+    return swept.emplace(folderId, std::string(prefix)).second;
 }
 
 }  // namespace
@@ -51,18 +49,25 @@ std::string workFilePrefix(std::string_view prefix) {
 }
 
 void removeStaleWorkFiles(int folderFd, std::string_view prefix, std::string_view suffix) {
-    if (!firstVisit(folderFd, prefix)) {
+    struct stat info {};
+    if (::fstat(folderFd, &info) == 0) {
+        removeStaleWorkFiles(folderFd, {info.st_dev, info.st_ino}, prefix, suffix);
+    }
+}
+
+void removeStaleWorkFiles(int folderFd, std::pair<dev_t, ino_t> folderId, std::string_view prefix,
+                          std::string_view suffix) {
+    if (!firstVisit(folderId, prefix)) {
         return;
     }
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(listFd >= 0 ? ::fdopendir(listFd) : nullptr,
+    posix::UniqueFd listFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The listing owns the descriptor once it is made.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(listFd ? ::fdopendir(listFd.get()) : nullptr,
                                             ::closedir);
     if (!dir) {
-        if (listFd >= 0) {
-            ::close(listFd);
-        }
         return;
     }
+    listFd.release();
     while (const dirent* item = ::readdir(dir.get())) {
         const std::string_view owner = ownerOf(item->d_name, prefix, suffix);
         if (!owner.empty() && processEnded(owner)) {

@@ -22,12 +22,9 @@ public:
     virtual void lockMedium(bool locked) = 0;
 };
 
-// The drive named by a device id ("/dev/srN" or "sim:<name>"), or null when the id
-// names no optical drive.
+// The drive named by a device id ("/dev/srN" or "sim:<name>"), or an image file named
+// by its absolute path, which stands in for a drive holding that disc; null when the
+// id names neither.
 std::unique_ptr<DiscDrive> openDiscDrive(std::string_view deviceId);
-
-// Lets discfs meet the stalled and unreadable ranges declared in a virtual drive's
-// drive.ini. Installed once per process before a virtual disc is read.
-void installSimReadFaults();
 
 }  // namespace lodestack::unspool

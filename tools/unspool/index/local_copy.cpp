@@ -53,13 +53,13 @@ std::optional<LocalCopy> LocalCopy::of(discfs::DiscFileSystem& disc, std::string
     removeStaleWorkFiles(folderFd.get(), kCopyPrefix, kCopySuffix);
     std::string pattern =
         (folder / (workFilePrefix(kCopyPrefix) + "XXXXXX" + std::string(kCopySuffix))).string();
-    const int fd = ::mkstemps(pattern.data(), static_cast<int>(kCopySuffix.size()));
-    if (fd < 0) {
+    posix::UniqueFd fd(::mkstemps(pattern.data(), static_cast<int>(kCopySuffix.size())));
+    if (!fd) {
         return std::nullopt;
     }
     LocalCopy copy{std::filesystem::path(pattern)};
-    const bool copied = copyInto(fd, **file);
-    if (::close(fd) != 0 || !copied) {
+    const bool copied = copyInto(fd.get(), **file);
+    if (fd.close() != 0 || !copied) {
         return std::nullopt;
     }
     return copy;

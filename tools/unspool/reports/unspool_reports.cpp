@@ -65,10 +65,10 @@ void UnspoolReports::checkedFiles(const Tally& found) {
     m_channel.report(std::nullopt, "ChkEnd", std::nullopt, std::string());
 }
 
-void UnspoolReports::start() {
+void UnspoolReports::start(std::string_view phase) {
     m_lastPercent = 0;
     m_console.print(percentLine(0));
-    m_channel.report("Restoring", "Start", std::string(), std::string());
+    m_channel.report(std::string(phase), "Start", std::string(), std::string());
 }
 
 void UnspoolReports::split(const std::string& discPath, const std::string& temporaryPath) {
@@ -110,6 +110,11 @@ void UnspoolReports::restoredFiles(const Tally& restored) {
     m_channel.report(std::nullopt, "File", std::nullopt, std::string());
 }
 
+void UnspoolReports::verified(std::int64_t count) {
+    m_channel.setKey(std::to_string(count));
+    m_channel.report(std::nullopt, "Verified", std::string(), std::string());
+}
+
 void UnspoolReports::diskFull() {
     send("DiskFull");
 }
@@ -141,6 +146,13 @@ void UnspoolReports::printVerified(std::int64_t verified,
         m_console.print("Checksum list unusable: " + *listProblem + "\r\n");
     }
     m_console.print("Verified Files: " + std::to_string(verified) + "\r\n");
+}
+
+void UnspoolReports::printCheckedFiles(const Tally& good, const Tally& bad,
+                                       const Tally& unreadable) {
+    m_console.print(tallyLine("Good Files", good));
+    m_console.print(tallyLine("Bad Files", bad));
+    m_console.print(tallyLine("Unreadable Files", unreadable));
 }
 
 }  // namespace lodestack::unspool

@@ -47,6 +47,7 @@ inline constexpr std::string_view kRestoreOption = "RestoreOption";
 inline constexpr std::string_view kNoIndex = "No index";
 inline constexpr std::string_view kDatabaseUnsuited = "Database unsuited";
 inline constexpr std::string_view kDirectory = "Directory";
+inline constexpr std::string_view kNoChecksums = "No checksums";  // nothing to check a disc against
 }  // namespace error_word
 
 struct Tally {
@@ -73,7 +74,8 @@ public:
     void checkEnd();
     void restorePath(const std::string& folder);
     void checkedFiles(const Tally& found);
-    void start();
+    // phase: "Restoring", or "Checking" when files are only read and proven.
+    void start(std::string_view phase = "Restoring");
     void split(const std::string& discPath, const std::string& temporaryPath);
     // Sends only when the whole percent differs from the last one sent.
     void progress(int percent);
@@ -82,6 +84,8 @@ public:
     void combine(const std::string& segmentName);
     void assembly(std::uint64_t size, const std::string& path);
     void restoredFiles(const Tally& restored);
+    // The files proven equal to their listed digests.
+    void verified(std::int64_t count);
     void diskFull();
     void end();
 
@@ -92,6 +96,7 @@ public:
                        const Tally& notCopied);
     // Only for a disc that carries a checksum list; with the reason it could not be used.
     void printVerified(std::int64_t verified, const std::optional<std::string>& listProblem);
+    void printCheckedFiles(const Tally& good, const Tally& bad, const Tally& unreadable);
 
 private:
     void send(std::string_view item, std::optional<std::string> value = std::string());

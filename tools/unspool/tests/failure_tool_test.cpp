@@ -10,7 +10,7 @@
 
 #include "discfs/tests/support/udf_fixture.h"
 #include "platform/fs/folders.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "tools/tallyman/index_database.h"
 #include "tools/unspool/tests/unspool_fixture.h"
 
@@ -23,7 +23,7 @@ constexpr const char* kIndexName = "20240131235959-Backup.db";
 
 // Where the bytes of a file lie in the drive's disc image: they are searched for.
 std::uint64_t offsetInImage(const std::string& needle) {
-    auto drive = recorder::sim::VirtualDrive::open(UnspoolTest::kDrive);
+    auto drive = simdev::VirtualDrive::open(UnspoolTest::kDrive);
     const std::string image = readFile(drive->imageFile());
     const std::size_t at = image.find(needle);
     EXPECT_NE(at, std::string::npos);
@@ -58,6 +58,44 @@ TEST_P(ReadFaultTest, AFileThatCannotBeReadIsReportedAndTheNextOneIsCopied) {
     EXPECT_EQ(result.withItem("File").front(), (Report{"1", "File", "4", ""}));
     EXPECT_EQ(result.reports.back().item, "End");
     EXPECT_NE(result.console.find("NoCopy Files: 1    File Sizes: 300000\r\n"), std::string::npos);
+}
+
+// Restored files are made durable a batch at a time; a read error amid a batch still
+// leaves every file before it restored, and the reports in the order of the copying.
+TEST_F(FailureTest, AReadErrorAmidABatchKeepsAndReportsEveryFileBeforeIt) {
+    std::vector<DiscFile> files;
+    std::map<std::string, std::string> restored;
+    for (const std::string name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+        files.push_back({"top/" + name, std::string(100000, name[0])});
+        restored[name] = files.back().content;
+    }
+    std::string damaged(300000, 'e');
+    damaged.replace(200000, 8, "MARK-BAD");
+    files.push_back({"top/e.bin", damaged});
+    files.push_back({"top/f.txt", "fine"});
+    restored["f.txt"] = "fine";
+    insertDisc(files);
+    setFault("unreadable", std::to_string(offsetInImage("MARK-BAD")) + ":2048");
+    const fsys::path target = m_work / "restore";
+
+    const RunResult result = runOn(describe("SpecialPath", target, "OverWrite"));
+
+    std::vector<std::string> order;
+    for (const Report& report : result.reports) {
+        if (report.item == "Progress" || report.item == "CopyError") {
+            order.push_back(report.item + " " + report.value);
+        }
+    }
+    // Of 700,004 bytes, copied in 64 KiB chunks: four files of 100,000, then the
+    // damaged one up to its unreadable chunk.
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "Progress 9", "Progress 14", "Progress 23", "Progress 28", "Progress 37",
+                         "Progress 42", "Progress 52", "Progress 57", "Progress 66", "Progress 75",
+                         "Progress 85", "CopyError " + deviceId() + ":/top/e.bin", "Progress 99",
+                         "Progress 100"}));
+    // Also shows that no hidden file was left behind.
+    EXPECT_EQ(readTree(target / "top"), restored);
+    EXPECT_EQ(result.withItem("File").front(), (Report{"5", "File", "400004", ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReadFaultTest,
@@ -240,7 +278,7 @@ TEST_F(FailureTest, HostileNamesOnTheDiscNeverLeadOutsideTheRestoreFolder) {
     const auto fixture = discfs::testing::buildUdfFixture(
         {{"safe.txt", false, "safe"}, {"evil/../escape.txt", false, "escaped"}}, options);
     insertDisc({{"placeholder.txt", "x"}});
-    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    auto drive = simdev::VirtualDrive::open(kDrive);
     const auto bytes = fixture.image->flat();
     writeFile(drive->imageFile(),
               std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

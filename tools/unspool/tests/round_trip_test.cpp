@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/text/text.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "tools/unspool/tests/unspool_fixture.h"
 
 namespace lodestack::unspool::testing {
@@ -57,7 +57,7 @@ protected:
     // Writes the disc of the list and takes it out of the drive as an image.
     void burn(const fsys::path& list, const fsys::path& image) {
         ASSERT_NO_FATAL_FAILURE(writeDisc(list));
-        auto drive = recorder::sim::VirtualDrive::open(kDrive);
+        auto drive = simdev::VirtualDrive::open(kDrive);
         ASSERT_TRUE(drive);
         ASSERT_TRUE(drive->takeDisc(image));
     }
@@ -81,7 +81,7 @@ TEST_F(RoundTripTest, EveryModeRestoresTheTreeByteForByte) {
 
     int assembled = 0;
     for (const fsys::path& image : images) {
-        auto drive = recorder::sim::VirtualDrive::open(kDrive);
+        auto drive = simdev::VirtualDrive::open(kDrive);
         ASSERT_TRUE(drive->insertImage(image, 5));
         const auto old = runOn(describe("OldPath", {}, "OverWrite"), {"--database", database});
         EXPECT_EQ(old.reports.back().item, "End");

@@ -10,8 +10,8 @@
 
 #include "platform/fs/folders.h"
 #include "platform/text/text.h"
+#include "platform/virtual/virtual_drive.h"
 #include "recorder/image/image_builder.h"
-#include "recorder/sim/virtual_drive.h"
 #include "tools/tallyman/index_database.h"
 
 namespace lodestack::unspool::testing {
@@ -90,7 +90,7 @@ void UnspoolTest::SetUp() {
     fsys::create_directories(m_work);
     m_window = std::make_unique<test_support::ReportWindow>(kCaller);
     ASSERT_TRUE(m_window->isOpen());
-    ASSERT_TRUE(recorder::sim::VirtualDrive::create(kDrive, "", ""));
+    ASSERT_TRUE(simdev::VirtualDrive::create(kDrive, "", ""));
 }
 
 void UnspoolTest::insertDisc(const std::vector<DiscFile>& files, const std::string& label) {
@@ -118,11 +118,11 @@ void UnspoolTest::insertDisc(const std::vector<DiscFile>& files, const std::stri
     options.timestamp = 1706741999;
     auto stream = image::makeImageStream(tree, options);
     ASSERT_TRUE(stream) << stream.error().message;
-    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    auto drive = simdev::VirtualDrive::open(kDrive);
     ASSERT_TRUE(drive);
     streamToFile(**stream, drive->imageFile());
     const std::uint64_t bytes = fsys::file_size(drive->imageFile());
-    ASSERT_TRUE(drive->update([bytes](recorder::sim::DriveState& state) -> Result<void> {
+    ASSERT_TRUE(drive->update([bytes](simdev::DriveState& state) -> Result<void> {
         state.trayOpen = false;
         state.discPresent = true;
         state.discType = 16;
@@ -180,21 +180,21 @@ fsys::path UnspoolTest::makeDatabase(const std::string& name,
 }
 
 void UnspoolTest::setFault(const std::string& key, const std::string& value) {
-    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    auto drive = simdev::VirtualDrive::open(kDrive);
     ASSERT_TRUE(drive);
     ASSERT_TRUE(drive->setFaults({{key, value}}));
 }
 
 void UnspoolTest::insertBlank() {
-    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    auto drive = simdev::VirtualDrive::open(kDrive);
     ASSERT_TRUE(drive);
     ASSERT_TRUE(drive->insertBlank(16, std::nullopt));
 }
 
 void UnspoolTest::emptyTray() {
-    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    auto drive = simdev::VirtualDrive::open(kDrive);
     ASSERT_TRUE(drive);
-    ASSERT_TRUE(drive->update([](recorder::sim::DriveState& state) -> Result<void> {
+    ASSERT_TRUE(drive->update([](simdev::DriveState& state) -> Result<void> {
         state.discPresent = false;
         return {};
     }));
@@ -239,7 +239,7 @@ std::vector<fsys::path> UnspoolTest::planJob(const std::vector<std::string>& job
 }
 
 void UnspoolTest::writeDisc(const fsys::path& discList) {
-    auto drive = recorder::sim::VirtualDrive::open(kDrive);
+    auto drive = simdev::VirtualDrive::open(kDrive);
     ASSERT_TRUE(drive);
     ASSERT_TRUE(drive->insertBlank(5, std::nullopt));
     const ProgramRun written =

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ini/ini.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "sim/simrobot/unit_state.h"
 #include "traybot/actions/tests/sim_rig.h"
 #include "traybot/actions/unit_dispatch.h"
@@ -60,7 +60,7 @@ public:
     }
     void use() { ASSERT_EQ(run("--action use"), (Answers{"OK", "DONE"})); }
     void putDiscInDrive() {
-        auto drive = recorder::sim::VirtualDrive::open(simrobot::driveName("unit1", 1));
+        auto drive = simdev::VirtualDrive::open(simrobot::driveName("unit1", 1));
         ASSERT_TRUE(drive);
         (void)drive->openTray();
         ASSERT_TRUE(drive->insertBlank(2, std::nullopt));

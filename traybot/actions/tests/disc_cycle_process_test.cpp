@@ -2,19 +2,15 @@
 // unattended disc cycles, as the main program would command them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "platform/bus/bus.h"
 #include "platform/fs/file_io.h"
-#include "platform/launch/launch.h"
-#include "recorder/sim/virtual_drive.h"
-#include "sim/simrobot/simrobot_commands.h"
+#include "platform/virtual/virtual_drive.h"
 #include "sim/simrobot/unit_process.h"
 #include "sim/simrobot/unit_state.h"
 #include "traybot/tests/report_catcher.h"
-#include "traybot/units/status_file.h"
+#include "traybot/tests/running_traybot.h"
 
 namespace lodestack::traybot {
 namespace {
@@ -25,8 +21,7 @@ constexpr const char* kRobotId = "20240229120000";
 constexpr int kDiscs = 10;
 
 std::string statusFileText() {
-    auto bytes = fs::readFileBytes(statusFilePath(reportFolder(), kRobotId));
-    return bytes ? *bytes : std::string();
+    return testing::statusFileText(kRobotId);
 }
 
 bool waitForStatusLine(const std::string& line, std::chrono::seconds limit = 30s) {
@@ -42,10 +37,10 @@ bool waitForStatusLine(const std::string& line, std::chrono::seconds limit = 30s
 
 // What a disc writer leaves on the disc in the unit's drive.
 void writeDisc() {
-    auto drive = recorder::sim::VirtualDrive::open(simrobot::driveName("unit", 1));
+    auto drive = simdev::VirtualDrive::open(simrobot::driveName("unit", 1));
     ASSERT_TRUE(drive);
     ASSERT_TRUE(fs::writeFileAtomically(drive->imageFile(), std::string(32 * 2048, 'x')));
-    ASSERT_TRUE(drive->update([](recorder::sim::DriveState& state) -> Result<void> {
+    ASSERT_TRUE(drive->update([](simdev::DriveState& state) -> Result<void> {
         state.blank = false;
         state.used = 32 * 2048;
         state.sessionClosed = true;
@@ -56,19 +51,7 @@ void writeDisc() {
 class DiscCycles : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ostringstream ignored;
-        ASSERT_EQ(simrobot::run({"create", "unit", "--product", "0x0923", "--robot-id", kRobotId,
-                                 "--input", std::to_string(kDiscs)},
-                                ignored, ignored),
-                  simrobot::kExitOk);
-        ASSERT_TRUE(simrobot::startUnit("unit"));
-        const auto program =
-            std::filesystem::path(std::getenv("LODESTACK_PROGRAM_DIR")) / "traybot";
-        ASSERT_TRUE(launch::launch(program, "", true));
-        for (int tries = 0; tries < 200 && !window; ++tries) {
-            window = bus::findWindow("TRAYBOT:");
-            std::this_thread::sleep_for(50ms);
-        }
+        window = testing::startTraybotWithUnit(kRobotId, {"--input", std::to_string(kDiscs)});
         ASSERT_TRUE(window);
     }
     void TearDown() override {

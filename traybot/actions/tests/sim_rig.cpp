@@ -2,11 +2,11 @@
 
 #include "platform/fs/folders.h"
 #include "platform/ini/ini.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/autoloader_models.h"
+#include "platform/virtual/virtual_drive.h"
 #include "sim/simrobot/drive_bay.h"
 #include "traybot/actions/unit_robot.h"
 #include "traybot/tests/controller_link.h"
-#include "traybot/units/model_table.h"
 #include "traybot/units/status_file.h"
 
 namespace lodestack::traybot::testing {
@@ -46,7 +46,7 @@ SimRig::SimRig()
             launcher} {}
 
 std::shared_ptr<TDTXList> SimRig::addUnit(const SimUnitLayout& layout) {
-    const auto model = findModel(layout.productId);
+    const auto model = autoloader::findModel(layout.productId);
     simrobot::UnitState& state = m_states[layout.name];
     state.productId = layout.productId;
     state.drives = model ? model->drives : 0;
@@ -73,8 +73,7 @@ std::shared_ptr<TDTXList> SimRig::addUnit(const SimUnitLayout& layout) {
     unit->okBins = model ? model->okBins : 0;
     unit->ngBins = model ? model->ngBins : 0;
     for (int slot = 1; slot <= state.drives; ++slot) {
-        (void)recorder::sim::VirtualDrive::open(simrobot::driveName(layout.name, slot))
-            ->closeTray();
+        (void)simdev::VirtualDrive::open(simrobot::driveName(layout.name, slot))->closeTray();
         unit->items.push_back(driveItem(layout.name, slot));
     }
     setStatusKey(unit->statusLines, layout.robotId, "Status", "READY");

@@ -2,6 +2,7 @@
 // that hold a unit after its answer.
 #include <gtest/gtest.h>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/actions/action_thread.h"
 #include "traybot/actions/tests/command_rig.h"
 #include "traybot/actions/unit_facts.h"
@@ -29,7 +30,7 @@ TEST_F(InitialTest, MakesAWorkingUnitReady) {
     EXPECT_TRUE(unit->ready);
     EXPECT_EQ(statusTextOf(*unit), "READY");
     EXPECT_EQ(rig.fileStatus(*unit), "READY");
-    EXPECT_FALSE(recorder::sim::VirtualDrive::open("unit1-d1")->load()->trayOpen);
+    EXPECT_FALSE(simdev::VirtualDrive::open("unit1-d1")->load()->trayOpen);
 }
 
 TEST_F(InitialTest, TrayThatDoesNotCloseLeavesTheUnitInError) {
@@ -67,7 +68,7 @@ class TwinPickUnit : public ActionCycleTest {
 protected:
     TwinPickUnit() : ActionCycleTest(0x0907) { use(); }
     static bool holdsDisc(const char* drive) {
-        return recorder::sim::VirtualDrive::open(drive)->load()->discPresent;
+        return simdev::VirtualDrive::open(drive)->load()->discPresent;
     }
 };
 
@@ -90,7 +91,7 @@ TEST_F(TwinPickUnit, UnloadsTheFirstDriveThroughTheSecond) {
 
 class PrinterUnit : public ActionCycleTest {
 protected:
-    PrinterUnit() : ActionCycleTest(0x0935, kKindTwinPrinter) {
+    PrinterUnit() : ActionCycleTest(autoloader::kPrinterUnitProduct, kKindTwinPrinter) {
         std::lock_guard guard(unit->lock);
         unit->items.push_back(testing::printer(1));
         unit->printerCount = 1;
@@ -147,12 +148,12 @@ TEST(MoveBetweenUnits, SourceOfAMoveIntoAFullUnitIsFreedWhenTheWaitEnds) {
     auto from = rig.addUnit({"from", 0x0923, "20240101000011"});
     auto to = rig.addUnit({"to", 0x0923, "20240101000012"});
     CommandInfo command("move");
-    command.action = 11;  // unload
+    command.action = Action::Unload;
     command.autoloader = command.fromUnit = from;
     command.toUnit = to;
-    command.fromPos = "IN";
+    command.fromPos = Position::In;
     command.fromNumber = 1;
-    command.toPos = "OK";
+    command.toPos = Position::Ok;
     command.toNumber = 1;
     from->busy = to->busy = true;
     rig.sim("to").faults.fullBin = true;
@@ -192,7 +193,7 @@ class SingleSteps : public ActionCycleTest, public ::testing::WithParamInterface
 TEST_P(SingleSteps, CheckTheTrayAndMoveOneDisc) {
     const SingleStepCase& c = GetParam();
     use();
-    auto drive = recorder::sim::VirtualDrive::open("unit1-d1");
+    auto drive = simdev::VirtualDrive::open("unit1-d1");
     (void)drive->openTray();
     if (c.discInTray) {
         (void)drive->insertBlank(2, std::nullopt);

@@ -3,17 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "platform/bus/bus.h"
-#include "platform/fs/file_io.h"
-#include "platform/launch/launch.h"
-#include "sim/simrobot/simrobot_commands.h"
 #include "sim/simrobot/unit_process.h"
 #include "traybot/tests/report_catcher.h"
-#include "traybot/units/status_file.h"
+#include "traybot/tests/running_traybot.h"
 
 namespace lodestack::traybot {
 namespace {
@@ -35,22 +30,14 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit = 20s) {
 }
 
 std::string statusFileText() {
-    auto bytes = fs::readFileBytes(statusFilePath(reportFolder(), kRobotId));
-    return bytes ? *bytes : std::string();
+    return testing::statusFileText(kRobotId);
 }
 
 class RunningTraybot : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ostringstream ignored;
-        ASSERT_EQ(simrobot::run({"create", "unit", "--product", "0x0923", "--robot-id", kRobotId},
-                                ignored, ignored),
-                  simrobot::kExitOk);
-        ASSERT_TRUE(simrobot::startUnit("unit"));
-        const auto program =
-            std::filesystem::path(std::getenv("LODESTACK_PROGRAM_DIR")) / "traybot";
-        ASSERT_TRUE(launch::launch(program, "", true));
-        ASSERT_TRUE(waitUntil([&] { return (window = bus::findWindow("TRAYBOT:")).has_value(); }));
+        window = testing::startTraybotWithUnit(kRobotId);
+        ASSERT_TRUE(window);
     }
     void TearDown() override {
         if (bus::findWindow("TRAYBOT:")) {

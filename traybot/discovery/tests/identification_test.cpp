@@ -2,6 +2,7 @@
 // written, the registry entries and the status file text.
 #include <gtest/gtest.h>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/discovery/tests/discovery_fixture.h"
 
 namespace lodestack::traybot::testing {
@@ -138,8 +139,9 @@ TEST_P(ModelAndBinsTest, FollowTheProductAndTheStatusReply) {
 INSTANTIATE_TEST_SUITE_P(
     Products, ModelAndBinsTest,
     ::testing::Values(
-        ModelCase{"TwinPrinter", 0x0935, true, 3, "Carrow Twin R1A", "1", "1", "0"},
-        ModelCase{"PrinterMaster", 0x0935, false, 4, " ", " ", "1", " "},
+        ModelCase{"TwinPrinter", autoloader::kPrinterUnitProduct, true, 3, "Carrow Twin R1A", "1",
+                  "1", "0"},
+        ModelCase{"PrinterMaster", autoloader::kPrinterUnitProduct, false, 4, " ", " ", "1", " "},
         ModelCase{"TwoDrives", 0x0903, false, 0, "Simulated Autoloader 0903", "1", "1", "1"},
         ModelCase{"NoRejectBin", 0x0926, false, 0, "Simulated Autoloader 0926", "1", "1", "0"},
         ModelCase{"NotInTable", 0x0999, false, 0, "Simulated Autoloader 0999", "0", "0", "0"}),

@@ -1,12 +1,12 @@
 // Position checks of drives on a unit's hub, and the pairing of stand-alone drives
-// with units of product 0x0945.
+// with separate-drive units.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include "platform/virtual/autoloader_models.h"
 #include "sim/simrobot/unit_state.h"
 #include "traybot/discovery/tests/discovery_fixture.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot::testing {
 namespace {
@@ -125,10 +125,11 @@ TEST_F(PositionTest, StandAloneDriveOfNoWaitingUnitStaysUnpaired) {
     EXPECT_FALSE(trayIsOpen("sim:foreign-d1"));
 }
 
-class EveryProductTest : public DiscoveryTest, public ::testing::WithParamInterface<ModelRow> {};
+class EveryProductTest : public DiscoveryTest,
+                         public ::testing::WithParamInterface<autoloader::ModelRow> {};
 
 TEST_P(EveryProductTest, IsFoundIdentifiedAndHasItsDrivesPlaced) {
-    const ModelRow& model = GetParam();
+    const autoloader::ModelRow& model = GetParam();
     sims.add("a", unitOf(model.productId));
     cycle();
 
@@ -144,7 +145,7 @@ TEST_P(EveryProductTest, IsFoundIdentifiedAndHasItsDrivesPlaced) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ModelTable, EveryProductTest, ::testing::ValuesIn(kModelTable),
+INSTANTIATE_TEST_SUITE_P(ModelTable, EveryProductTest, ::testing::ValuesIn(autoloader::kModelTable),
                          [](const auto& info) {
                              char name[16];
                              std::snprintf(name, sizeof name, "Product%04X", info.param.productId);

@@ -2,6 +2,7 @@
 // hubs, chained units, and units under check left alone.
 #include <gtest/gtest.h>
 
+#include "platform/virtual/autoloader_models.h"
 #include "sim/simrobot/hub_file.h"
 #include "traybot/discovery/tests/discovery_fixture.h"
 #include "traybot/discovery/usb_scan.h"
@@ -37,7 +38,7 @@ TEST_F(ScanTest, UnpluggedUnitGoesOfflineAndComesBackWithTheSameId) {
 }
 
 TEST_F(ScanTest, DevicesOnTheUnitsHubBecomeItsItems) {
-    auto master = unitOf(0x0935, "20240131000001");
+    auto master = unitOf(autoloader::kPrinterUnitProduct, "20240131000001");
     master.drives = 1;  // a drive on a unit without drive slots
     master.chained = {"slave"};
     auto slave = unitOf(0x0923, "20240131000002");

@@ -5,17 +5,17 @@
 #include "platform/fs/file_io.h"
 #include "platform/ini/ini_document.h"
 #include "platform/usb/usb_topology.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/autoloader_models.h"
+#include "platform/virtual/virtual_drive.h"
 #include "sim/simrobot/drive_bay.h"
 #include "sim/simrobot/hub_file.h"
 #include "traybot/tests/controller_link.h"
-#include "traybot/units/model_table.h"
 
 namespace lodestack::traybot::testing {
 
 namespace {
 
-using recorder::sim::VirtualDrive;
+using simdev::VirtualDrive;
 
 }  // namespace
 
@@ -88,7 +88,7 @@ LinkOpener SimUnits::opener() {
 simrobot::UnitState unitOf(std::uint16_t productId, std::string robotId) {
     simrobot::UnitState state;
     state.productId = productId;
-    const auto model = findModel(productId);
+    const auto model = autoloader::findModel(productId);
     state.drives = model ? model->drives : 1;
     state.printer = model && model->printers > 0;
     char description[48];

@@ -2,6 +2,7 @@
 // status text with its ready flag and what goes to the status file and registry.
 #include <gtest/gtest.h>
 
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/evaluation/evaluation_facts.h"
 #include "traybot/tests/unit_fixtures.h"
 
@@ -193,7 +194,8 @@ TEST(UnitEvaluation, FullBinFoundAtIdentificationIsWaitedOutOnceFinal) {
 class MasterEvaluation : public ::testing::Test {
 protected:
     std::shared_ptr<TDTXList> slave = std::make_shared<TDTXList>();
-    UnitFacts master = unitFacts(0x0935, {testing::printer(251)}, kKindMaster);
+    UnitFacts master =
+        unitFacts(autoloader::kPrinterUnitProduct, {testing::printer(251)}, kKindMaster);
     ChainedFacts chained;
 };
 

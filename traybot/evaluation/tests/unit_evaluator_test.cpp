@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini/ini.h"
+#include "platform/virtual/autoloader_models.h"
 #include "traybot/actions/tests/sim_rig.h"
 #include "traybot/actions/unit_facts.h"
 #include "traybot/evaluation/unit_evaluator.h"
@@ -17,7 +18,8 @@ constexpr const char* kSlaveId = "20240101000002";
 class UnitEvaluatorTest : public ::testing::Test {
 protected:
     UnitEvaluatorTest() {
-        master = rig.addUnit({"master", 0x0935, kMasterId, 0, kKindMaster});
+        master =
+            rig.addUnit({"master", autoloader::kPrinterUnitProduct, kMasterId, 0, kKindMaster});
         slave = rig.addUnit({"slave", 0x0945, kSlaveId});
         std::lock_guard guard(master->lock);
         master->items = {testing::printer(251), testing::chained(251, slave)};

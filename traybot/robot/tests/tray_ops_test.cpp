@@ -2,13 +2,13 @@
 // gives false.
 #include <gtest/gtest.h>
 
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 #include "traybot/robot/tray_ops.h"
 
 namespace lodestack::traybot {
 namespace {
 
-using recorder::sim::VirtualDrive;
+using simdev::VirtualDrive;
 
 TEST(TrayOps, OpensAndClosesAVirtualDrivesTray) {
     auto drive = VirtualDrive::create("tray1", "", "");

@@ -11,14 +11,17 @@
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "app/archive/job/burn_status_form.h"
 #include "app/archive/job/tests/job_fixture.h"
+#include "app/core/log/log_writer.h"
 #include "app/core/tools/process_tool_launcher.h"
 #include "discfs/disc_file_system.h"
 #include "platform/bus/bus.h"
+#include "platform/checksums/checksums.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
 #include "platform/launch/launch.h"
@@ -33,7 +36,8 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::runProgram;
 
-// Every file of a disc image as "path on the disc" -> content, the index database aside.
+// Every file of a disc image as "path on the disc" -> content, the index database and the
+// checksum list aside.
 std::map<std::string, std::string> discFiles(const std::filesystem::path& image) {
     std::map<std::string, std::string> files;
     auto device = discfs::openBlockFile(image, image.filename().string());
@@ -58,7 +62,7 @@ std::map<std::string, std::string> discFiles(const std::filesystem::path& image)
                 folders.push_back(path);
                 continue;
             }
-            if (path.ends_with(".db")) {
+            if (path.ends_with(".db") || path.starts_with(".lodestack/")) {
                 continue;
             }
             auto file = (*disc)->openFile(path);
@@ -174,7 +178,72 @@ protected:
         const auto kept = home / "Database" / (jobId + ".db");
         EXPECT_EQ(column(kept, "SELECT Result FROM JobInfo"), std::vector<std::string>{"S"});
         EXPECT_EQ(column(kept, "SELECT DiscTitle FROM DiscInfo").size(), discRows);
+        EXPECT_EQ(keptHashes(kept), expectedHashes()) << "the catalogue holds every file's hash";
         EXPECT_TRUE(std::filesystem::is_empty(home / "Temp")) << "the job's files are deleted";
+    }
+
+    // Path on the disc -> SHA-256 of the sources, and of the kept FileHash rows.
+    std::map<std::string, std::string> expectedHashes() const {
+        std::map<std::string, std::string> hashes;
+        for (const auto& [path, content] : expected) {
+            checksums::Sha256 hash;
+            hash.update(std::as_bytes(std::span(content)));
+            hashes[path] = checksums::toHex(hash.finish());
+        }
+        return hashes;
+    }
+    static std::map<std::string, std::string> keptHashes(const std::filesystem::path& kept) {
+        const auto paths = column(kept,
+                                  "SELECT FilePath || '/' || FileName FROM FileHash "
+                                  "WHERE FileName NOT LIKE '%.db' ORDER BY rowid");
+        const auto sums = column(kept,
+                                 "SELECT Sha256 FROM FileHash WHERE FileName NOT LIKE '%.db' "
+                                 "ORDER BY rowid");
+        std::map<std::string, std::string> hashes;
+        for (std::size_t i = 0; i < paths.size() && i < sums.size(); ++i) {
+            hashes[paths[i]] = sums[i];
+        }
+        return hashes;
+    }
+
+    struct ManualRun {
+        ArchiveOutcome outcome;
+        std::vector<std::filesystem::path> images;  // every disc taken out, in order
+    };
+    // A job on the virtual drive "dvd1", a blank inserted at every prompt.
+    ManualRun runByHand(ToolLauncher& tools, int copies, int files) {
+        auto device = std::make_shared<TDeviceInfo>();
+        device->drive = "sim:dvd1";
+        TfrmBurnStatus window{
+            BurnStatusContext{language, tools, clock, *drives, serials, {}, {}, {}}};
+        Background simdrive;
+        int inserted = 0;
+        ManualRun run;
+        watchPrompts([&](QDialog* prompt) {
+            ASSERT_EQ(prompt->objectName(), "TfrmWarnInsertDisc");
+            if (!simdrive.busy()) {
+                const auto image = home / ("disc" + std::to_string(inserted) + ".img");
+                const bool written = inserted++ > 0;
+                if (written) {
+                    run.images.push_back(image);
+                }
+                simdrive.start([written, image] {
+                    if (written) {
+                        EXPECT_EQ(runProgram("simdrive", {"take", "dvd1", image.string()}).exitCode,
+                                  0);
+                    }
+                    EXPECT_EQ(runProgram("simdrive", {"insert", "dvd1", "--blank", "5"}).exitCode,
+                              0);
+                });
+            } else if (simdrive.finished()) {
+                prompt->findChild<QAbstractButton*>("btnWIDOK")->click();
+            }
+        });
+        run.outcome = window.run(request(device, copies, files, 4482));
+        m_prompts.stop();
+        run.images.push_back(home / "last.img");
+        EXPECT_EQ(runProgram("simdrive", {"take", "dvd1", run.images.back().string()}).exitCode, 0);
+        return run;
     }
 
     Language language{std::getenv("LODESTACK_PROGRAM_DIR")};
@@ -190,45 +259,60 @@ protected:
 TEST_F(EndToEnd, ManualJobOfTwoCopiesOnAVirtualDrive) {
     ASSERT_EQ(runProgram("simdrive", {"create", "dvd1"}).exitCode, 0);
     makeSources(3, 200000);
-    auto device = std::make_shared<TDeviceInfo>();
-    device->drive = "sim:dvd1";
-    TfrmBurnStatus window{
-        BurnStatusContext{language, launcher, clock, *drives, serials, {}, {}, {}}};
+    const ManualRun run = runByHand(launcher, 2, 3);
 
-    Background simdrive;
-    int inserted = 0;
-    std::vector<std::filesystem::path> images;
-    watchPrompts([&](QDialog* prompt) {
-        ASSERT_EQ(prompt->objectName(), "TfrmWarnInsertDisc");
-        if (!simdrive.busy()) {
-            const auto image = home / ("disc" + std::to_string(inserted) + ".img");
-            const bool written = inserted++ > 0;
-            if (written) {
-                images.push_back(image);
-            }
-            simdrive.start([written, image] {
-                if (written) {
-                    EXPECT_EQ(runProgram("simdrive", {"take", "dvd1", image.string()}).exitCode, 0);
-                }
-                EXPECT_EQ(runProgram("simdrive", {"insert", "dvd1", "--blank", "5"}).exitCode, 0);
-            });
-        } else if (simdrive.finished()) {
-            prompt->findChild<QAbstractButton*>("btnWIDOK")->click();
-        }
-    });
-    const ArchiveOutcome outcome = window.run(request(device, 2, 3, 4482));
-    m_prompts.stop();
-    images.push_back(home / "last.img");
-    ASSERT_EQ(runProgram("simdrive", {"take", "dvd1", images.back().string()}).exitCode, 0);
-
-    EXPECT_TRUE(outcome.succeeded);
-    EXPECT_EQ(outcome.finished, 2);
-    EXPECT_EQ(outcome.failed, 0);
-    ASSERT_EQ(images.size(), 2u);
-    for (const auto& image : images) {
+    EXPECT_TRUE(run.outcome.succeeded);
+    EXPECT_EQ(run.outcome.finished, 2);
+    EXPECT_EQ(run.outcome.failed, 0);
+    ASSERT_EQ(run.images.size(), 2u);
+    for (const auto& image : run.images) {
         EXPECT_EQ(discFiles(image), expected) << image;
     }
-    expectKeptJob(outcome.jobId(), 2);
+    expectKeptJob(run.outcome.jobId(), 2);
+}
+
+// Rewrites a source in place, same size, before the second write: a test hook for a
+// file changed by someone else while the job runs.
+class SourceChangesBeforeTheSecondWrite : public ToolLauncher {
+public:
+    SourceChangesBeforeTheSecondWrite(ToolLauncher& real, std::filesystem::path source)
+        : m_real(real), m_source(std::move(source)) {}
+    Result<void> start(Tool tool, std::string_view parameters, ToolExit onExit) override {
+        if (tool == Tool::Kilnwrite && m_writes++ == 1) {
+            std::string content = test_support::readFile(m_source);
+            content[0] = '#';
+            std::ofstream(m_source, std::ios::binary | std::ios::in) << content;
+        }
+        return m_real.start(tool, parameters, std::move(onExit));
+    }
+
+private:
+    ToolLauncher& m_real;
+    std::filesystem::path m_source;
+    int m_writes = 0;
+};
+
+TEST_F(EndToEnd, ASourceChangedBetweenTwoCopiesFailsTheSecondCopyAndEndsTheJob) {
+    ASSERT_EQ(runProgram("simdrive", {"create", "dvd1"}).exitCode, 0);
+    makeSources(2, 100000);
+    const auto changed = home / "Sources/Projects/deep/f1";
+    SourceChangesBeforeTheSecondWrite hook(launcher, changed);
+    LogWriter log(home / "Log" / "job.txt");
+    installLog(&log);
+    const ManualRun run = runByHand(hook, 2, 2);
+    installLog(nullptr);
+
+    EXPECT_FALSE(run.outcome.succeeded);
+    EXPECT_TRUE(run.outcome.abortRequested);
+    EXPECT_EQ(run.outcome.finished, 1);
+    EXPECT_EQ(run.outcome.failed, 1);
+    const auto kept = home / "Database" / (run.outcome.jobId() + ".db");
+    EXPECT_EQ(keptHashes(kept), expectedHashes()) << "the first copy's hashes are kept";
+    EXPECT_EQ(column(kept, "SELECT Result FROM JobInfo"), std::vector<std::string>{"F"});
+    const std::string logText = test_support::readFile(home / "Log" / "job.txt");
+    EXPECT_NE(logText.find("differs from the first copy in " + changed.string().substr(1)),
+              std::string::npos)
+        << logText;
 }
 
 class AutoloaderEndToEnd : public EndToEnd {

@@ -355,5 +355,33 @@ TEST_F(ArchiveJobTest, NoDiscInTheDriveIsReseatedThreeTimesThenLoadedAnew) {
     EXPECT_EQ(ended.size(), 0u);
 }
 
+// A device whose medium changes from disc to disc (image files) names the target of
+// every copy; a copy it cannot take ends the job with its reason.
+TEST_F(ArchiveJobTest, WriterTargetNamesEveryCopyAndARefusalEndsTheJob) {
+    Strings asked;
+    job.setWriterTarget([&](const std::string& title, int copy) -> Result<std::string> {
+        asked.push_back(title + " copy " + std::to_string(copy));
+        if (asked.size() == 3) {
+            return makeError("/images/taken.img exists already");
+        }
+        return "stdio:/images/" + title + "-" + std::to_string(copy) + ".img";
+    });
+    startJob(request(false, 2));
+    plan(2);
+    writeOk();
+    writeOk();
+    clock.advance(std::chrono::milliseconds(0));
+
+    EXPECT_THAT(asked, ElementsAre(jobId() + "-001 copy 1", jobId() + "-001 copy 2",
+                                   jobId() + "-002 copy 1"));
+    ASSERT_EQ(launched(Tool::Kilnwrite).size(), 2u);
+    EXPECT_THAT(launched(Tool::Kilnwrite)[1],
+                HasSubstr("--target \"stdio:/images/" + jobId() + "-001-2.img\""));
+    EXPECT_TRUE(memoHas("/images/taken.img exists already"));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(ended[0].succeeded);
+    EXPECT_EQ(ended[0].finished, 2);
+}
+
 }  // namespace
 }  // namespace lodestack::corvath::testing

@@ -30,6 +30,7 @@ TEST(JobDescription, LinesComeInTheirOrderWithSplittingAndVerification) {
     request.discSpaceMb = 20;
     request.writeIndex = false;
     request.verify = true;
+    request.checksums = true;
     request.sources = {"/home/ann/Docs", "/srv/50%<odd>\nname "};
     EXPECT_THAT(
         jobDescriptionLines(request, "20240131235959-Tax"),
@@ -37,18 +38,20 @@ TEST(JobDescription, LinesComeInTheirOrderWithSplittingAndVerification) {
                     "Speed = 4X", "DiscSize = 8542748672", "SplitFile = YES",
                     "FileLessNoSplit = 10485760", "DiscSpaceLessNoSplit = 20971520",
                     "IndexFile = YES", "IndexFileName = 20240131235959-Tax.db", "AddIndexFile = NO",
-                    "Option = Verify", "FileSystem = UDF", "ArchivePath = /home/ann/Docs",
-                    "ArchivePath = /srv/50%25%3Codd>%0Aname%20"));
+                    "Option = Verify", "FileSystem = UDF", "Checksums = YES",
+                    "ArchivePath = /home/ann/Docs", "ArchivePath = /srv/50%25%3Codd>%0Aname%20"));
 }
 
-TEST(JobDescription, WithoutSplittingOrVerificationThoseLinesAreLeftOut) {
+TEST(JobDescription, WithoutSplittingVerificationOrChecksumsThoseLinesAreLeftOut) {
     ArchiveJobRequest request;
+    request.checksums = false;
     request.sources = {"/a"};
     const auto lines = jobDescriptionLines(request, "20240101000000-A");
     EXPECT_THAT(lines, ::testing::Contains("SplitFile = NO"));
     EXPECT_THAT(lines, ::testing::Contains("AddIndexFile = YES"));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains("Option = Verify")));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::HasSubstr("NoSplit"))));
+    EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::HasSubstr("Checksums"))));
 }
 
 TEST(DiscSerial, IsPrefixPaddedCounterAndSuffix) {

@@ -1,20 +1,10 @@
-#include "recorder/sim/drive_faults.h"
+#include "platform/virtual/drive_faults.h"
 
-#include <charconv>
+#include "platform/text/whole_number.h"
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 
 namespace {
-
-std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 bool isYes(std::string_view value) {
     return value == "yes" || value == "true" || value == "1";
@@ -43,9 +33,10 @@ Result<std::vector<ByteRange>> parseRanges(std::string_view text) {
         const std::string_view item = text.substr(0, comma);
         text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
         const std::size_t colon = item.find(':');
-        const auto offset = parseUnsigned(item.substr(0, colon));
-        const auto length =
-            colon == std::string_view::npos ? std::nullopt : parseUnsigned(item.substr(colon + 1));
+        const auto offset = text::parseWhole<std::uint64_t>(item.substr(0, colon));
+        const auto length = colon == std::string_view::npos
+                                ? std::nullopt
+                                : text::parseWhole<std::uint64_t>(item.substr(colon + 1));
         if (!offset || !length || *length == 0) {
             return makeError("\"" + std::string(item) +
                              "\" is not OFFSET:LENGTH in bytes with a length above 0");
@@ -68,7 +59,7 @@ std::string formatRanges(const std::vector<ByteRange>& ranges) {
 
 Result<void> applyFaultSetting(DriveFaults& faults, std::string_view key, std::string_view value) {
     if (key == kFaultWriteFailAt) {
-        const auto percent = parseUnsigned(value);
+        const auto percent = text::parseWhole<std::uint64_t>(value);
         if (!percent || *percent > 100) {
             return makeError("fault write-fail-at: \"" + std::string(value) +
                              "\" is not a percentage from 0 to 100");
@@ -85,7 +76,7 @@ Result<void> applyFaultSetting(DriveFaults& faults, std::string_view key, std::s
         return {};
     }
     if (key == kFaultStallMs) {
-        const auto ms = parseUnsigned(value);
+        const auto ms = text::parseWhole<std::uint64_t>(value);
         if (!ms || *ms > 24ull * 3600 * 1000) {
             return makeError("fault stall-ms: \"" + std::string(value) +
                              "\" is not a number of milliseconds");
@@ -106,4 +97,4 @@ Result<void> applyFaultSetting(DriveFaults& faults, std::string_view key, std::s
                      "\" (known: write-fail-at, verify, stall, stall-ms, unreadable, type-flaps)");
 }
 
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

@@ -1,14 +1,14 @@
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/fs/file_io.h"
-#include "recorder/disc_types.h"
+#include "platform/media/disc_types.h"
 #include "tests/support/report_window.h"
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 namespace {
 
 VirtualDrive makeDrive(const char* name) {
@@ -70,7 +70,7 @@ TEST(VirtualDrive, RefusesNonDiscTypesAndOddCapacities) {
     EXPECT_FALSE(drive.insertBlank(23, std::nullopt));
     EXPECT_FALSE(drive.insertBlank(18, 1000));
     ASSERT_TRUE(drive.insertBlank(18, 50050629632));
-    EXPECT_EQ(discClassOf(18, drive.load()->capacity), DiscClass::BdDl);
+    EXPECT_EQ(media::discClassOf(18, drive.load()->capacity), media::DiscClass::BdDl);
     EXPECT_FALSE(drive.insertBlank(18, std::nullopt)) << "a second disc while one is inside";
 }
 
@@ -84,7 +84,7 @@ TEST(VirtualDrive, WrittenDiscGoesInAndComesOutAsTheSameBytes) {
     ASSERT_TRUE(state);
     EXPECT_EQ(state->used, bytes.size());
     EXPECT_FALSE(state->blank);
-    EXPECT_EQ(discClassOf(state->discType, state->capacity), DiscClass::Cd);
+    EXPECT_EQ(media::discClassOf(state->discType, state->capacity), media::DiscClass::Cd);
 
     ASSERT_TRUE(drive.takeDisc(folder / "out.iso"));
     EXPECT_EQ(*fs::readFileBytes(folder / "out.iso"), bytes);
@@ -132,4 +132,4 @@ TEST(VirtualDrive, HandEditedIniWithBadNumberIsAnErrorNamingIt) {
 }
 
 }  // namespace
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

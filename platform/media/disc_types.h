@@ -1,13 +1,13 @@
 #pragma once
 // The disc type numbers every recorder backend answers with, their printed names
-// and the disc classes a job selects from.
+// and traits, and the disc classes a job selects from: the one table of disc facts.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
-namespace lodestack::recorder {
+namespace lodestack::media {
 
 enum class DiscClass : int { Cd = 0, Dvd = 1, DvdDl = 2, Bd = 3, BdDl = 4, BdXl = 5, None = 255 };
 
@@ -64,9 +64,50 @@ inline constexpr std::string_view discTypeName(int type) {
     return isKnownDiscType(type) ? kDiscTypes[type].name : kDiscTypes[kDiscTypeUnknown].name;
 }
 
-// BD dual layer and BD XL share the BD types; their capacity tells them apart.
-inline constexpr std::uint64_t kBdSingleLayerMaxBytes = 25'025'314'816;
-inline constexpr std::uint64_t kBdDualLayerMaxBytes = 50'050'629'632;
+// The classes a job selects from (index = DiscClass), the words job files and
+// settings name them by, and the capacity of a blank disc of each. BD dual layer
+// and BD XL share the BD medium types; their capacity tells them apart.
+struct DiscClassInfo {
+    DiscClass discClass;
+    std::string_view name;
+    std::uint64_t capacity;  // bytes
+};
+
+inline constexpr std::array<DiscClassInfo, 6> kDiscClasses{{
+    {DiscClass::Cd, "CD", 700ull * 1024 * 1024},
+    {DiscClass::Dvd, "DVD", 4'700'372'992},
+    {DiscClass::DvdDl, "DVD DL", 8'547'991'552},
+    {DiscClass::Bd, "BD", 25'025'314'816},
+    {DiscClass::BdDl, "BD DL", 50'050'629'632},
+    {DiscClass::BdXl, "BD XL", 100'103'356'416},
+}};
+
+// Both tables are read by index; a row out of place would name the wrong disc.
+inline constexpr bool tablesInIndexOrder() {
+    for (std::size_t i = 0; i < kDiscTypes.size(); ++i) {
+        if (kDiscTypes[i].number != static_cast<int>(i)) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < kDiscClasses.size(); ++i) {
+        if (static_cast<std::size_t>(kDiscClasses[i].discClass) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(tablesInIndexOrder());
+
+inline constexpr const DiscClassInfo* findDiscClass(DiscClass discClass) {
+    const auto index = static_cast<std::size_t>(discClass);
+    return index < kDiscClasses.size() ? &kDiscClasses[index] : nullptr;
+}
+
+// "" for DiscClass::None.
+inline constexpr std::string_view discClassName(DiscClass discClass) {
+    const DiscClassInfo* info = findDiscClass(discClass);
+    return info ? info->name : std::string_view{};
+}
 
 inline constexpr DiscClass discClassOf(int type, std::uint64_t capacityBytes) {
     if (!isKnownDiscType(type)) {
@@ -76,10 +117,12 @@ inline constexpr DiscClass discClassOf(int type, std::uint64_t capacityBytes) {
     if (byType != DiscClass::Bd) {
         return byType;
     }
-    if (capacityBytes > kBdDualLayerMaxBytes) {
+    if (capacityBytes > kDiscClasses[static_cast<std::size_t>(DiscClass::BdDl)].capacity) {
         return DiscClass::BdXl;
     }
-    return capacityBytes > kBdSingleLayerMaxBytes ? DiscClass::BdDl : DiscClass::Bd;
+    return capacityBytes > kDiscClasses[static_cast<std::size_t>(DiscClass::Bd)].capacity
+               ? DiscClass::BdDl
+               : DiscClass::Bd;
 }
 
 inline constexpr bool hasTrait(int type, MediumTrait trait) {
@@ -98,21 +141,9 @@ inline constexpr bool isErasableDisc(int type) {
 
 // The capacity of a blank disc of a type when nobody says otherwise.
 inline constexpr std::uint64_t defaultCapacity(int type) {
-    switch (isKnownDiscType(type) ? kDiscTypes[type].discClass : DiscClass::None) {
-        case DiscClass::Cd:
-            return 700ull * 1024 * 1024;
-        case DiscClass::Dvd:
-            return 4'700'372'992;
-        case DiscClass::DvdDl:
-            return 8'547'991'552;
-        case DiscClass::Bd:
-        case DiscClass::BdDl:
-        case DiscClass::BdXl:
-            return kBdSingleLayerMaxBytes;
-        case DiscClass::None:
-            break;
-    }
-    return 0;
+    const DiscClassInfo* info =
+        isKnownDiscType(type) ? findDiscClass(kDiscTypes[type].discClass) : nullptr;
+    return info ? info->capacity : 0;
 }
 
-}  // namespace lodestack::recorder
+}  // namespace lodestack::media

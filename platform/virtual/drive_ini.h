@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/result.h"
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 
 Result<DriveState> readDriveIni(const std::filesystem::path& file);
 std::string formatDriveIni(const DriveState& state);
 
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

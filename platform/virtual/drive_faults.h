@@ -18,7 +18,7 @@
 
 #include "platform/result.h"
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 
 struct ByteRange {
     std::uint64_t offset = 0;
@@ -57,4 +57,4 @@ std::string formatRanges(const std::vector<ByteRange>& ranges);
 // says which and why. Ranges given again add to the ranges already set.
 Result<void> applyFaultSetting(DriveFaults& faults, std::string_view key, std::string_view value);
 
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

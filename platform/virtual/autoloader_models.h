@@ -1,12 +1,13 @@
 #pragma once
-// What each autoloader product holds, by USB product ID.
+// What each autoloader product holds, by USB product ID: the one table both the
+// autoloader tool and the robot simulator read.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace lodestack::traybot {
+namespace lodestack::autoloader {
 
 struct TraySensorRow {
     std::uint8_t traySensor;
@@ -93,4 +94,4 @@ constexpr bool hasFeature(std::uint16_t productId, ModelFeature feature) {
     return row && (row->features & feature) != 0;
 }
 
-}  // namespace lodestack::traybot
+}  // namespace lodestack::autoloader

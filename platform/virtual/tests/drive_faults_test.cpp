@@ -1,8 +1,8 @@
-#include "recorder/sim/drive_faults.h"
+#include "platform/virtual/drive_faults.h"
 
 #include <gtest/gtest.h>
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 namespace {
 
 struct FaultCase {
@@ -51,4 +51,4 @@ TEST(DriveFaults, RangeOverlapIsHalfOpen) {
 }
 
 }  // namespace
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "recorder/sim/drive_faults.h"
+#include "platform/virtual/drive_faults.h"
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 
 inline constexpr std::string_view kDeviceIdPrefix = "sim:";
 inline constexpr std::string_view kDriveIniName = "drive.ini";
@@ -99,4 +99,4 @@ private:
     std::string m_name;
 };
 
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

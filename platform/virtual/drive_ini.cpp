@@ -1,11 +1,11 @@
-#include "recorder/sim/drive_ini.h"
+#include "platform/virtual/drive_ini.h"
 
 #include <charconv>
 #include <cstdint>
 
 #include "platform/ini/ini.h"
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string formatDriveIni(const DriveState& state) {
     return text;
 }
 
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

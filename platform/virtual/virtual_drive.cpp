@@ -1,4 +1,4 @@
-#include "recorder/sim/virtual_drive.h"
+#include "platform/virtual/virtual_drive.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include "platform/bus/bus.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
+#include "platform/media/disc_types.h"
 #include "platform/posix/file_lock.h"
-#include "recorder/disc_types.h"
-#include "recorder/sim/drive_ini.h"
+#include "platform/virtual/drive_ini.h"
 
-namespace lodestack::recorder::sim {
+namespace lodestack::simdev {
 
 namespace fsys = std::filesystem;
 
@@ -22,18 +22,18 @@ namespace {
 
 // Write speeds in KB/s a typical drive accepts per disc class.
 struct ClassSpeeds {
-    DiscClass discClass;
+    media::DiscClass discClass;
     std::vector<std::uint32_t> speeds;
 };
 
 const std::vector<ClassSpeeds>& classSpeeds() {
     static const std::vector<ClassSpeeds> table{
-        {DiscClass::Cd, {706, 1400, 2800, 4224, 5632, 7040, 8448}},
-        {DiscClass::Dvd, {2770, 5540, 8310, 11080, 16620, 22160}},
-        {DiscClass::DvdDl, {2770, 5540, 8310, 11080}},
-        {DiscClass::Bd, {8991, 17980, 26970, 35960}},
-        {DiscClass::BdDl, {8991, 17980, 26970}},
-        {DiscClass::BdXl, {8991, 17980}},
+        {media::DiscClass::Cd, {706, 1400, 2800, 4224, 5632, 7040, 8448}},
+        {media::DiscClass::Dvd, {2770, 5540, 8310, 11080, 16620, 22160}},
+        {media::DiscClass::DvdDl, {2770, 5540, 8310, 11080}},
+        {media::DiscClass::Bd, {8991, 17980, 26970, 35960}},
+        {media::DiscClass::BdDl, {8991, 17980, 26970}},
+        {media::DiscClass::BdXl, {8991, 17980}},
     };
     return table;
 }
@@ -50,8 +50,8 @@ Error fileError(const std::string& what, const fsys::path& file, const std::erro
 }
 
 Result<void> checkDiscType(int discType) {
-    if (!isKnownDiscType(discType) || discType == kDiscTypeEmpty ||
-        discTypeName(discType) == "Unknown") {
+    if (!media::isKnownDiscType(discType) || discType == media::kDiscTypeEmpty ||
+        media::discTypeName(discType) == "Unknown") {
         return makeError("disc type " + std::to_string(discType) +
                          " is not a disc (use 1 to 22, not 0 or 14)");
     }
@@ -61,7 +61,7 @@ Result<void> checkDiscType(int discType) {
 // The smallest writable type of a class whose default capacity holds the bytes.
 int discTypeForImage(std::uint64_t bytes) {
     for (int type : {2, 5, 16, 18}) {
-        if (bytes <= defaultCapacity(type)) {
+        if (bytes <= media::defaultCapacity(type)) {
             return type;
         }
     }
@@ -71,7 +71,7 @@ int discTypeForImage(std::uint64_t bytes) {
 }  // namespace
 
 std::vector<std::uint32_t> defaultSpeeds(int discType, std::uint64_t capacity) {
-    const DiscClass wanted = discClassOf(discType, capacity);
+    const media::DiscClass wanted = media::discClassOf(discType, capacity);
     for (const ClassSpeeds& entry : classSpeeds()) {
         if (entry.discClass == wanted) {
             return entry.speeds;
@@ -195,7 +195,7 @@ Result<void> VirtualDrive::insertBlank(int discType, std::optional<std::uint64_t
     if (auto valid = checkDiscType(discType); !valid) {
         return valid;
     }
-    const std::uint64_t bytes = capacity.value_or(defaultCapacity(discType));
+    const std::uint64_t bytes = capacity.value_or(media::defaultCapacity(discType));
     if (bytes == 0 || bytes % 2048 != 0) {
         return makeError("capacity " + std::to_string(bytes) +
                          " is not a positive multiple of 2048 bytes");
@@ -244,7 +244,7 @@ Result<void> VirtualDrive::insertImage(const fsys::path& file, std::optional<int
     state->discType = discType.value_or(discTypeForImage(bytes));
     state->blank = bytes == 0;
     state->used = bytes;
-    state->capacity = std::max(bytes, defaultCapacity(state->discType));
+    state->capacity = std::max(bytes, media::defaultCapacity(state->discType));
     state->sessionClosed = bytes > 0;
     state->speeds.clear();
     return closeTrayOnDisc(*state);
@@ -304,7 +304,7 @@ Result<void> VirtualDrive::takeDisc(const fsys::path& destination) {
     }
     state->trayOpen = true;
     state->discPresent = false;
-    state->discType = kDiscTypeEmpty;
+    state->discType = media::kDiscTypeEmpty;
     state->blank = false;
     state->capacity = 0;
     state->used = 0;
@@ -332,4 +332,4 @@ Result<void> VirtualDrive::clearFaults() {
     });
 }
 
-}  // namespace lodestack::recorder::sim
+}  // namespace lodestack::simdev

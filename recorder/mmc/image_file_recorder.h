@@ -1,0 +1,20 @@
+#pragma once
+// An image file written through libburn's "stdio:<path>" pseudo-drive, answering
+// like a recorder with a blank disc in it: blank while the file is absent or
+// empty, written (never overwritten) once it holds data, and taking any write
+// speed, since a file is written as fast as its file system allows. A write or
+// verification that fails removes the file it started: a spoiled image is no
+// archive, and the next attempt starts from a fresh file of the same name.
+
+#include <memory>
+#include <string_view>
+
+#include "recorder/recorder.h"
+
+namespace lodestack::recorder::mmc {
+
+Result<std::unique_ptr<Recorder>> openImageFileRecorder(std::string_view deviceId,
+                                                        ProgressCallback progress,
+                                                        RecorderLog& log);
+
+}  // namespace lodestack::recorder::mmc
