@@ -14,6 +14,22 @@ Error describedBy(const BlockDevice& device, const Error& error) {
 
 }  // namespace
 
+Result<std::string> readWholeFile(DiscFile& file) {
+    std::string text(file.size(), '\0');
+    std::uint64_t done = 0;
+    while (done < text.size()) {
+        const auto got = file.read(done, std::as_writable_bytes(std::span(text).subspan(done)));
+        if (!got) {
+            return got.error();
+        }
+        if (*got == 0) {
+            return makeError("the file ends early");
+        }
+        done += *got;
+    }
+    return text;
+}
+
 Result<std::unique_ptr<DiscFileSystem>> openFileSystem(std::shared_ptr<BlockDevice> device) {
     auto udf = udf::UdfFileSystem::open(device);
     if (udf) {

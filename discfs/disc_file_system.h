@@ -48,6 +48,10 @@ public:
     virtual Result<std::unique_ptr<DiscFile>> openFile(std::string_view path) = 0;
 };
 
+// The whole file in memory: for the small files a disc carries about itself
+// (its checksum list), not for archived content.
+Result<std::string> readWholeFile(DiscFile& file);
+
 // Error code of a device that holds neither file system.
 inline constexpr int kNoFileSystem = EMEDIUMTYPE;
 

@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <sstream>
 
@@ -25,19 +24,11 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using test_support::FileBytes;
+using test_support::randomBytes;
 using test_support::readTree;
 using test_support::rejoinSegments;
 using test_support::runProgram;
 using test_support::writeFile;
-
-std::string randomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
-}
 
 // The last line of a --json run: its "end" event.
 QJsonObject endEvent(const std::string& console) {

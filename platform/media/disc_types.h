@@ -104,9 +104,11 @@ inline constexpr const DiscClassInfo* findDiscClass(DiscClass discClass) {
 }
 
 // "" for DiscClass::None.
+// Indexed directly: under GCC's undefined-behaviour sanitizer a pointer test is no
+// longer a constant expression, and constants are made from this name.
 inline constexpr std::string_view discClassName(DiscClass discClass) {
-    const DiscClassInfo* info = findDiscClass(discClass);
-    return info ? info->name : std::string_view{};
+    const auto index = static_cast<std::size_t>(discClass);
+    return index < kDiscClasses.size() ? kDiscClasses[index].name : std::string_view{};
 }
 
 inline constexpr DiscClass discClassOf(int type, std::uint64_t capacityBytes) {

@@ -1,6 +1,7 @@
 #include "tests/support/files.h"
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace lodestack::test_support {
@@ -12,6 +13,15 @@ std::string readFile(const fsys::path& file) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string randomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator());
+    }
+    return bytes;
 }
 
 void writeFile(const fsys::path& file, const std::string& content) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whole files as bytes, for setting up and checking folder trees in tests.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +12,8 @@ namespace lodestack::test_support {
 std::string readFile(const std::filesystem::path& file);
 // Creates the parent folders; replaces what was there.
 void writeFile(const std::filesystem::path& file, const std::string& content);
+// Content that does not compress, the same for the same seed.
+std::string randomBytes(std::size_t count, unsigned seed);
 // Every regular file below root as "a/b" -> content.
 std::map<std::string, std::string> readTree(const std::filesystem::path& root);
 

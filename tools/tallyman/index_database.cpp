@@ -127,7 +127,12 @@ Result<void> IndexDatabase::addFile(const IndexedFile& file) {
     bindText(m_insert, 4, fileTypeOf(text::escapeInvalidUtf8(file.ownName)));
     sqlite3_bind_int64(m_insert, 5, static_cast<sqlite3_int64>(file.size));
     sqlite3_bind_int(m_insert, 6, file.discIndex);
-    bindText(m_insert, 7, localDateTimeText(file.lastWriteTime));
+    // Files of one folder are often written in one second: one conversion serves them.
+    if (file.lastWriteTime != m_lastTime || m_lastTimeText.empty()) {
+        m_lastTime = file.lastWriteTime;
+        m_lastTimeText = localDateTimeText(file.lastWriteTime);
+    }
+    bindText(m_insert, 7, m_lastTimeText);
     const int status = sqlite3_step(m_insert);
     // A row number taken by an earlier run of the job leaves that row out.
     Result<void> stored = status == SQLITE_DONE || status == SQLITE_CONSTRAINT

@@ -88,6 +88,8 @@ private:
     std::string m_path;
     sqlite3_stmt* m_insert = nullptr;
     std::int64_t m_nextRow = 1;
+    std::int64_t m_lastTime = 0;
+    std::string m_lastTimeText;
 };
 
 }  // namespace lodestack::tallyman

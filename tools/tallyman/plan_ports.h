@@ -5,16 +5,22 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/result.h"
 
 namespace lodestack::tallyman {
 
+// One disc list at a time, taken line by line so a list of a million lines never sits
+// in memory whole. Nothing appears under the path until finish succeeds; a failure
+// on the way is kept and returned by finish, so the plan stops where it always did.
 class DiscListStore {
 public:
     virtual ~DiscListStore() = default;
-    virtual Result<void> save(const std::string& path, const std::vector<std::string>& lines) = 0;
+    virtual void start(const std::string& path) = 0;
+    virtual void addLine(std::string_view line) = 0;
+    virtual Result<void> finish() = 0;
+    // Drops the list being written.
+    virtual void abandon() = 0;
 };
 
 // Streams one source file into consecutive segment files.

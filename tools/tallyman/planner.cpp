@@ -101,12 +101,14 @@ PlanResult Planner::run(NodeList& topLevel) {
     }
     beginDisc();
     if (m_ports.index != nullptr && !m_ports.index->begin()) {
+        m_ports.discLists.abandon();
         stop(indexPath());
         return {0, m_stoppedAt};
     }
     // Top-level nodes are the first components below "/"; placing them as a list
     // with an empty prefix also carries a source that is a file directly under "/".
     if (!placeList(topLevel, "", "")) {
+        m_ports.discLists.abandon();
         if (m_ports.index != nullptr) {
             m_ports.index->rollback();
         }
@@ -114,11 +116,13 @@ PlanResult Planner::run(NodeList& topLevel) {
     }
     if (m_ports.index != nullptr && !m_ports.index->commit()) {
         m_ports.index->rollback();
+        m_ports.discLists.abandon();
         stop(indexPath());
         return {m_discNumber - 1, m_stoppedAt};
     }
     // A split whose last segment filled its disc leaves a new disc with nothing on it.
     if (m_discNumber > 1 && !m_discHoldsData) {
+        m_ports.discLists.abandon();
         return {m_discNumber - 1, std::nullopt};
     }
     if (!saveDiscList()) {
@@ -128,19 +132,20 @@ PlanResult Planner::run(NodeList& topLevel) {
 }
 
 void Planner::beginDisc() {
-    m_discList.clear();
+    m_ports.discLists.start(discListPath(m_target, m_job.title, m_discNumber));
     if (m_job.labelLine) {
-        m_discList.push_back(*m_job.labelLine + "-" + discNumberText(m_discNumber));
+        m_ports.discLists.addLine(*m_job.labelLine + "-" + discNumberText(m_discNumber));
     }
-    m_discList.insert(m_discList.end(), m_job.passThroughLines.begin(),
-                      m_job.passThroughLines.end());
+    for (const std::string& line : m_job.passThroughLines) {
+        m_ports.discLists.addLine(line);
+    }
     m_bytesUsed = 0;
     m_discHoldsData = false;
     m_discPaths.clear();
 }
 
-void Planner::addDataLine(std::string line) {
-    m_discList.push_back(std::move(line));
+void Planner::addDataLine(const std::string& line) {
+    m_ports.discLists.addLine(line);
     m_discHoldsData = true;
 }
 
@@ -209,7 +214,7 @@ bool Planner::writeFolderWhole(const DirFileInfo& folder, const std::string& des
 bool Planner::writeFile(const DirFileInfo& file, const std::string& destination,
                         const std::string& source) {
     const std::string sourcePath = childSource(source, file.name);
-    const std::string discName = claimDiscName(destination, file.name, sourcePath);
+    const std::string discName = claimDiscName(destination, file, sourcePath);
     if (discName != file.name && m_job.checksumsOn) {
         // A copy name is longer than the name its line was counted with.
         m_bytesUsed += static_cast<std::int64_t>(
@@ -224,21 +229,22 @@ bool Planner::writeFile(const DirFileInfo& file, const std::string& destination,
 // Two sources can reach one path on the disc (a name with an invalid byte stored as
 // "%FF" beside a real "%FF"): the later one takes the first free copy name and the
 // report names both, so neither is lost.
-std::string Planner::claimDiscName(const std::string& destination, const std::string& name,
+// The destination is the path of the file's folders, so the claim can name it by its node.
+std::string Planner::claimDiscName(const std::string& destination, const DirFileInfo& file,
                                    const std::string& sourcePath) {
     const auto stored = [&destination](const std::string& candidate) {
         return text::escapeInvalidUtf8(joinDiscPath(destination, candidate));
     };
-    const auto [taken, claimed] = m_discPaths.try_emplace(stored(name), sourcePath);
-    if (claimed) {
-        return name;
+    const std::optional<std::string> firstSource =
+        m_discPaths.claimOwnName(file, stored(file.name));
+    if (!firstSource) {
+        return file.name;
     }
-    const std::string firstSource = taken->second;
-    std::string freeName = tools::firstFreeName(name, true, [&](const std::string& candidate) {
+    std::string freeName = tools::firstFreeName(file.name, true, [&](const std::string& candidate) {
         return m_discPaths.contains(stored(candidate));
     });
-    m_discPaths.emplace(stored(freeName), sourcePath);
-    m_ports.report(kItemRenamed, sourcePath, firstSource);
+    m_discPaths.claim(stored(freeName), sourcePath);
+    m_ports.report(kItemRenamed, sourcePath, *firstSource);
     return freeName;
 }
 
@@ -307,8 +313,7 @@ bool Planner::writeSegment(DirFileInfo& file, const std::string& destination, in
     subtractFromAncestors(file, static_cast<std::uint64_t>(bytes));
     const std::string discName = segmentDiscName(file.name, segment, last);
     addDataLine(dataLine(joinDiscPath(destination, discName), segmentPath));
-    m_discPaths.try_emplace(text::escapeInvalidUtf8(joinDiscPath(destination, discName)),
-                            segmentPath);
+    m_discPaths.claim(text::escapeInvalidUtf8(joinDiscPath(destination, discName)), segmentPath);
     m_ports.report(kItemSplit, segmentPath, "");
     if (!addToIndex({destination, discName, file.name, static_cast<std::uint64_t>(bytes),
                      m_discNumber, file.lastWriteTime})) {
@@ -332,14 +337,13 @@ bool Planner::closeDisc() {
 
 bool Planner::saveDiscList() {
     if (m_ports.index != nullptr && m_job.addIndexOn) {
-        m_discList.push_back(
+        m_ports.discLists.addLine(
             dataLine(m_job.indexFileName, joinPath(m_target, m_job.indexFileName)));
     }
     const std::string path = discListPath(m_target, m_job.title, m_discNumber);
-    if (!m_ports.discLists.save(path, m_discList)) {
+    if (!m_ports.discLists.finish()) {
         return stop(path);
     }
-    m_discList.clear();
     m_ports.report(kItemText, path, "");
     return true;
 }

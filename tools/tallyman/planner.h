@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "tools/tallyman/disc_path_claims.h"
 #include "tools/tallyman/job_description.h"
 #include "tools/tallyman/plan_ports.h"
 #include "tools/tallyman/source_tree.h"
@@ -55,7 +55,7 @@ public:
 
 private:
     void beginDisc();
-    void addDataLine(std::string line);
+    void addDataLine(const std::string& line);
     bool placeList(NodeList& list, const std::string& destination, const std::string& source);
     bool placeNode(DirFileInfo& node, const std::string& destination, const std::string& source);
     bool fits(std::uint64_t size) const;
@@ -64,7 +64,7 @@ private:
                           const std::string& source);
     bool writeFile(const DirFileInfo& file, const std::string& destination,
                    const std::string& source);
-    std::string claimDiscName(const std::string& destination, const std::string& name,
+    std::string claimDiscName(const std::string& destination, const DirFileInfo& file,
                               const std::string& sourcePath);
     std::uint32_t claimSegmentHash(const std::string& name, const std::string& sourcePath);
     bool addToIndex(const IndexedFile& file);
@@ -83,11 +83,9 @@ private:
     std::int64_t m_bytesUsed = 0;
     // The checksum line charged for each segment of the file being split.
     std::int64_t m_segmentLineBytes = 0;
-    std::vector<std::string> m_discList;
     bool m_discHoldsData = false;
     std::optional<std::string> m_stoppedAt;
-    // Paths on the current disc as the disc stores them, with the source that took each.
-    std::unordered_map<std::string, std::string> m_discPaths;
+    DiscPathClaims m_discPaths;
     // "<name>.<hash>" of every split file of the job: their segment files share a folder.
     std::unordered_set<std::string> m_segmentStems;
 };

@@ -78,22 +78,6 @@ Result<void> copyDiscFile(discfs::DiscFile& source, std::uint64_t size, const st
     return {};
 }
 
-Result<std::string> readWhole(discfs::DiscFile& file) {
-    std::string text(file.size(), '\0');
-    std::uint64_t done = 0;
-    while (done < text.size()) {
-        const auto got = file.read(done, std::as_writable_bytes(std::span(text).subspan(done)));
-        if (!got) {
-            return got.error();
-        }
-        if (*got == 0) {
-            return makeError("the list ends early");
-        }
-        done += *got;
-    }
-    return text;
-}
-
 // The line of the file in a checksum list, found by its text: the list of a disc may
 // hold a million lines, and a retry wants one of them.
 std::optional<std::string> lineOf(const std::string& list, const std::string& pathOnDisc) {
@@ -127,7 +111,7 @@ Result<std::optional<checksums::Sha256Digest>> listedDigest(discfs::DiscFileSyst
         }
         return makeError("cannot read the disc's checksum list: " + list.error().message);
     }
-    auto text = readWhole(**list);
+    auto text = discfs::readWholeFile(**list);
     if (!text) {
         return makeError("cannot read the disc's checksum list: " + text.error().message);
     }

@@ -4,12 +4,15 @@
 #include <libisofs/libisofs.h>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recorder/image/iso/iso_source_stream.h"
@@ -59,6 +62,30 @@ constexpr std::uint64_t kLargestFile = 0xFFFFFFFFULL;
 constexpr int kLargestRead = 1 << 20;
 constexpr std::size_t kFifoBlocks =
     4096;  // 8 MiB between libisofs's writer thread and us: faster than its 2 MiB
+
+// libisofs's writer thread puts the image into its buffer one block at a time and wakes a
+// reader waiting inside the buffer for each block: several thread hand-offs per small
+// file. Waiting outside until a whole read is buffered lets that thread run on
+// undisturbed, and the read then takes it without blocking.
+constexpr auto kBufferPoll = std::chrono::microseconds(500);
+constexpr int kWriterActive = 1;  // libisofs's buffer state while its thread still writes
+
+// How much of `want` the next read can take at once: waits until that much is buffered
+// (or the buffer is full), or until libisofs's thread has stopped writing.
+std::size_t waitForBufferedBytes(burn_source* source, std::size_t want) {
+    for (;;) {
+        std::size_t capacity = 0;
+        std::size_t freeBytes = 0;
+        if (iso_ring_buffer_get_status(source, &capacity, &freeBytes) != kWriterActive) {
+            return want;  // everything left is buffered, or the read reports the failure
+        }
+        const std::size_t buffered = capacity - freeBytes;
+        if (buffered >= std::min(want, capacity)) {
+            return std::min(want, buffered);
+        }
+        std::this_thread::sleep_for(kBufferPoll);
+    }
+}
 
 Error libraryError(const std::string& what, int code) {
     const char* text = iso_error_to_msg(code);
@@ -147,9 +174,10 @@ public:
     Result<std::size_t> read(std::span<std::byte> out) override {
         std::size_t done = 0;
         while (done < out.size() && m_position < m_size) {
-            const int want = static_cast<int>(
+            const auto asked = static_cast<std::size_t>(
                 std::min<std::uint64_t>({out.size() - done, m_size - m_position,
                                          static_cast<std::uint64_t>(kLargestRead)}));
+            const int want = static_cast<int>(waitForBufferedBytes(m_source, asked));
             const int got = m_source->read_xt(
                 m_source, reinterpret_cast<unsigned char*>(out.data() + done), want);
             // Checked before the bytes are handed on: libisofs fills a failed file with zeros.
@@ -184,41 +212,72 @@ private:
     std::uint64_t m_position = 0;
 };
 
+Result<void> checkFileSizes(const DiscTree& tree) {
+    for (std::uint32_t i = 1; i < tree.nodes.size(); ++i) {
+        if (!tree.nodes[i].isFolder && tree.nodes[i].size > kLargestFile) {
+            return makeError("disc path \"" + tree.pathOf(i) +
+                             "\": larger than 4 GiB, which ISO9660 levels 1 "
+                             "and 2 cannot hold");
+        }
+    }
+    return {};
+}
+
+// libisofs keeps a folder's children in a list sorted by name and walks it on every
+// addition: adding them from the last name to the first puts each one at the head, so a
+// folder of n entries costs n steps instead of n * n / 2.
+std::vector<std::uint32_t> childrenLastNameFirst(const DiscTree& tree, const DiscNode& folder) {
+    std::vector<std::uint32_t> children(folder.childCount);
+    std::iota(children.begin(), children.end(), folder.firstChild);
+    std::sort(children.begin(), children.end(), [&tree](std::uint32_t a, std::uint32_t b) {
+        return tree.nodes[b].name < tree.nodes[a].name;  // bytewise, as the library compares
+    });
+    return children;
+}
+
+Result<void> addNode(const DiscTree& tree, std::uint32_t i, std::vector<IsoDir*>& folders,
+                     const std::shared_ptr<SourceFailure>& failure) {
+    const DiscNode& node = tree.nodes[i];
+    IsoDir* parent = folders[node.parent];
+    IsoNode* added = nullptr;
+    int status = 0;
+    if (node.isFolder) {
+        status = iso_tree_add_new_dir(parent, node.name.c_str(), &folders[i]);
+        added = reinterpret_cast<IsoNode*>(folders[i]);
+    } else {
+        IsoStream* stream = makeSourceStream(node.source, node.size, i, failure);
+        if (stream == nullptr) {
+            return makeError("out of memory");
+        }
+        IsoFile* file = nullptr;
+        status = iso_tree_add_new_file(parent, node.name.c_str(), stream, &file);
+        if (status < 0) {
+            iso_stream_unref(stream);
+        }
+        added = reinterpret_cast<IsoNode*>(file);
+    }
+    if (status < 0) {
+        return libraryError("cannot add \"" + tree.pathOf(i) + "\"", status);
+    }
+    setTimes(added, node.mtimeSeconds);
+    iso_node_set_permissions(added, node.isFolder ? 0555 : 0444);
+    return {};
+}
+
 Result<void> addTree(const DiscTree& tree, IsoImage* image,
                      const std::shared_ptr<SourceFailure>& failure) {
+    if (auto sizes = checkFileSizes(tree); !sizes) {
+        return sizes.error();
+    }
     std::vector<IsoDir*> folders(tree.nodes.size(), nullptr);
     folders[0] = iso_image_get_root(image);
     setTimes(reinterpret_cast<IsoNode*>(folders[0]), tree.nodes[0].mtimeSeconds);
-    for (std::uint32_t i = 1; i < tree.nodes.size(); ++i) {  // breadth first: parents come first
-        const DiscNode& node = tree.nodes[i];
-        IsoDir* parent = folders[node.parent];
-        IsoNode* added = nullptr;
-        int status = 0;
-        if (node.isFolder) {
-            status = iso_tree_add_new_dir(parent, node.name.c_str(), &folders[i]);
-            added = reinterpret_cast<IsoNode*>(folders[i]);
-        } else {
-            if (node.size > kLargestFile) {
-                return makeError("disc path \"" + tree.pathOf(i) +
-                                 "\": larger than 4 GiB, which ISO9660 levels 1 "
-                                 "and 2 cannot hold");
+    for (const DiscNode& folder : tree.nodes) {  // breadth first: parents come first
+        for (std::uint32_t child : childrenLastNameFirst(tree, folder)) {
+            if (auto added = addNode(tree, child, folders, failure); !added) {
+                return added.error();
             }
-            IsoStream* stream = makeSourceStream(node.source, node.size, i, failure);
-            if (stream == nullptr) {
-                return makeError("out of memory");
-            }
-            IsoFile* file = nullptr;
-            status = iso_tree_add_new_file(parent, node.name.c_str(), stream, &file);
-            if (status < 0) {
-                iso_stream_unref(stream);
-            }
-            added = reinterpret_cast<IsoNode*>(file);
         }
-        if (status < 0) {
-            return libraryError("cannot add \"" + tree.pathOf(i) + "\"", status);
-        }
-        setTimes(added, node.mtimeSeconds);
-        iso_node_set_permissions(added, node.isFolder ? 0555 : 0444);
     }
     return {};
 }

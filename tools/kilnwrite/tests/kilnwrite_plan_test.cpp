@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <random>
 
 #include "discfs/disc_file_system.h"
 #include "platform/fs/file_io.h"
@@ -22,15 +21,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 using Files = std::map<std::string, std::string>;  // path below the source root -> bytes
-
-std::string randomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
-}
+using test_support::randomBytes;
 
 std::string program(const char* name) {
     return std::string(std::getenv("LODESTACK_PROGRAM_DIR")) + "/" + name;

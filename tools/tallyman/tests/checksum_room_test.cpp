@@ -13,10 +13,14 @@ namespace {
 using testing::ElementsAre;
 
 struct Lists : DiscListStore {
-    Result<void> save(const std::string&, const std::vector<std::string>& lines) override {
-        saved.push_back(lines);
+    void start(const std::string&) override { current.clear(); }
+    void addLine(std::string_view line) override { current.emplace_back(line); }
+    Result<void> finish() override {
+        saved.push_back(std::move(current));
         return {};
     }
+    void abandon() override { current.clear(); }
+    std::vector<std::string> current;
     std::vector<std::vector<std::string>> saved;
 };
 

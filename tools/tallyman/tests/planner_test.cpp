@@ -15,13 +15,17 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 struct FakeDiscLists : DiscListStore {
-    Result<void> save(const std::string& path, const std::vector<std::string>& lines) override {
-        if (path == failingPath) {
+    void start(const std::string& path) override { current = {path, {}}; }
+    void addLine(std::string_view line) override { current.second.emplace_back(line); }
+    Result<void> finish() override {
+        if (current.first == failingPath) {
             return makeError("disc full");
         }
-        saved.emplace_back(path, lines);
+        saved.push_back(std::move(current));
         return {};
     }
+    void abandon() override { current = {}; }
+    std::pair<std::string, std::vector<std::string>> current;
     std::vector<std::pair<std::string, std::vector<std::string>>> saved;
     std::string failingPath;
 };

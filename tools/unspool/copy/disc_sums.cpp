@@ -1,30 +1,10 @@
 #include "tools/unspool/copy/disc_sums.h"
 
-#include <span>
 #include <vector>
 
 #include "tools/common/disc_checksums.h"
 
 namespace lodestack::unspool {
-namespace {
-
-Result<std::string> readWhole(discfs::DiscFile& file) {
-    std::string text(file.size(), '\0');
-    std::uint64_t done = 0;
-    while (done < text.size()) {
-        const auto got = file.read(done, std::as_writable_bytes(std::span(text).subspan(done)));
-        if (!got) {
-            return got.error();
-        }
-        if (*got == 0) {
-            return makeError("the list ends early");
-        }
-        done += *got;
-    }
-    return text;
-}
-
-}  // namespace
 
 DiscSums DiscSums::readFrom(discfs::DiscFileSystem& disc) {
     DiscSums sums;
@@ -34,7 +14,7 @@ DiscSums DiscSums::readFrom(discfs::DiscFileSystem& disc) {
     }
     sums.m_carried = true;
     auto file = disc.openFile(tools::kChecksumListPath);
-    auto text = file ? readWhole(**file) : Result<std::string>(file.error());
+    auto text = file ? discfs::readWholeFile(**file) : Result<std::string>(file.error());
     auto entries = text ? checksums::parseSums(*text)
                         : Result<std::vector<checksums::SumsEntry>>(text.error());
     if (!entries) {
