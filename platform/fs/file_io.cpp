@@ -81,32 +81,71 @@ Result<std::string> readFileBytes(const std::filesystem::path& file) {
 }
 
 Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    const auto target = resolvedTarget(file);
+    AtomicFileWriter writer;
+    if (auto opened = writer.open(file); !opened) {
+        return opened;
+    }
+    if (auto written = writer.write(bytes); !written) {
+        return written;
+    }
+    return writer.commit();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    abandon();
+}
+
+Result<void> AtomicFileWriter::open(const std::filesystem::path& file) {
+    abandon();
+    m_file = file;
+    m_target = resolvedTarget(file);
     int rawFd = -1;
-    auto temporary = createTemporaryBeside(target, rawFd);
+    auto temporary = createTemporaryBeside(m_target, rawFd);
     if (!temporary) {
         return temporary.error();
     }
-    UniqueFd fd(rawFd);
-    const auto fail = [&](int code) -> Result<void> {
-        ::unlink(temporary->c_str());
-        return ioError("cannot write", file, code);
-    };
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 &&
-        ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
-        return fail(errno);
-    }
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
-        return fail(errno);
-    }
-    if (const int closeError = fd.close(); closeError != 0) {
-        return fail(closeError);
-    }
-    if (::rename(temporary->c_str(), target.c_str()) != 0) {
+    m_temporary = std::move(*temporary);
+    m_fd.reset(rawFd);
+    return {};
+}
+
+Result<void> AtomicFileWriter::write(std::string_view bytes) {
+    if (!writeAll(m_fd.get(), bytes)) {
         return fail(errno);
     }
     return {};
+}
+
+Result<void> AtomicFileWriter::commit() {
+    struct stat existing {};
+    if (::stat(m_target.c_str(), &existing) == 0 &&
+        ::fchmod(m_fd.get(), existing.st_mode & 07777) != 0) {
+        return fail(errno);
+    }
+    if (::fsync(m_fd.get()) != 0) {
+        return fail(errno);
+    }
+    if (const int closeError = m_fd.close(); closeError != 0) {
+        return fail(closeError);
+    }
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        return fail(errno);
+    }
+    m_temporary.clear();
+    return {};
+}
+
+void AtomicFileWriter::abandon() {
+    m_fd.reset();
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+Result<void> AtomicFileWriter::fail(int code) {
+    abandon();
+    return ioError("cannot write", m_file, code);
 }
 
 }  // namespace lodestack::fs

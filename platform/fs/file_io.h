@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/result.h"
 
 namespace lodestack::fs {
@@ -17,5 +18,30 @@ Result<std::string> readFileBytes(const std::filesystem::path& file);
 // Replaces (or creates) the file. An existing file keeps its permission bits; a
 // symbolic link keeps pointing at the file it names. The folder must exist.
 Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// The same replacement for a file written in pieces: nothing shows at the path
+// until commit(); a writer abandoned or dropped before that leaves nothing behind.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Abandons a replacement still open.
+    Result<void> open(const std::filesystem::path& file);
+    Result<void> write(std::string_view bytes);
+    // Keeps an existing file's permission bits, makes the bytes durable, renames.
+    Result<void> commit();
+    void abandon();
+
+private:
+    Result<void> fail(int code);
+
+    std::filesystem::path m_file;    // as named by the caller, for messages
+    std::filesystem::path m_target;  // where the rename lands
+    std::filesystem::path m_temporary;
+    posix::UniqueFd m_fd;
+};
 
 }  // namespace lodestack::fs

@@ -1,14 +1,8 @@
 #include "tools/tallyman/disc_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
-#include "platform/posix/io.h"
 #include "platform/text/text.h"
 
 namespace lodestack::tallyman {
@@ -51,18 +45,6 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
 
-// The file a write lands on: the target of a symbolic link, so the link survives.
-std::filesystem::path resolvedTarget(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
-        auto target = std::filesystem::weakly_canonical(file, error);
-        if (!error) {
-            return target;
-        }
-    }
-    return file;
-}
-
 void appendUtf16Le(std::string& bytes, std::u16string_view units) {
     std::size_t at = bytes.size();
     bytes.resize(at + 2 * units.size());
@@ -90,33 +72,13 @@ bool appendAsciiAsUtf16Le(std::string& bytes, std::string_view line) {
 
 }  // namespace
 
-FileDiscListStore::~FileDiscListStore() {
-    abandon();
-}
-
 void FileDiscListStore::start(const std::string& path) {
-    abandon();
-    m_target = resolvedTarget(path);
-    m_error = 0;
     m_buffer = "\xFF\xFE";
-    // O_EXCL keeps two writers apart; the creation mode lets the umask decide.
-    static unsigned counter = 0;
-    for (int tries = 0; tries < 100 && m_fd < 0; ++tries) {
-        m_temporary = m_target;
-        m_temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (m_fd < 0) {
-        m_temporary.clear();
-        fail(errno);
-    }
+    m_state = m_file.open(path);
 }
 
 void FileDiscListStore::addLine(std::string_view line) {
-    if (m_error != 0) {
+    if (!m_state) {
         return;
     }
     if (!appendAsciiAsUtf16Le(m_buffer, line)) {
@@ -129,50 +91,22 @@ void FileDiscListStore::addLine(std::string_view line) {
 }
 
 void FileDiscListStore::flush() {
-    if (m_error == 0 && !posix::writeAll(m_fd, m_buffer)) {
-        fail(errno);
+    if (m_state) {
+        m_state = m_file.write(m_buffer);
     }
     m_buffer.clear();
 }
 
-void FileDiscListStore::fail(int code) {
-    if (m_error == 0) {
-        m_error = code != 0 ? code : EIO;
-    }
-}
-
 Result<void> FileDiscListStore::finish() {
     flush();
-    struct stat existing {};
-    if (m_error == 0 && ::stat(m_target.c_str(), &existing) == 0 &&
-        ::fchmod(m_fd, existing.st_mode & 07777) != 0) {
-        fail(errno);
+    if (m_state) {
+        m_state = m_file.commit();
     }
-    if (m_error == 0 && ::fsync(m_fd) != 0) {
-        fail(errno);
-    }
-    if (m_fd >= 0 && ::close(std::exchange(m_fd, -1)) != 0) {
-        fail(errno);
-    }
-    if (m_error == 0 && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        fail(errno);
-    }
-    if (m_error != 0) {
-        abandon();
-        return posix::ioError("cannot write", m_target, m_error);
-    }
-    m_temporary.clear();
-    return {};
+    return std::exchange(m_state, {});
 }
 
 void FileDiscListStore::abandon() {
-    if (m_fd >= 0) {
-        ::close(std::exchange(m_fd, -1));
-    }
-    if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
-    }
+    m_file.abandon();
     m_buffer.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/file_io.h"
 #include "tools/tallyman/plan_ports.h"
 
 namespace lodestack::tallyman {
@@ -25,13 +26,11 @@ std::string dataLine(std::string_view destination, std::string_view source);
 // "<target>/<title><nnn>.txt", no separator before the number.
 std::string discListPath(std::string_view targetFolder, std::string_view title, int discNumber);
 
-// UTF-16LE with a byte-order mark, CRLF after every line. The list is written to a
-// temporary file beside its path and renamed over it when finished, as any replaced
-// file; an existing list keeps its permission bits and a symbolic link its target.
+// UTF-16LE with a byte-order mark, CRLF after every line, replaced as any file
+// (fs::AtomicFileWriter); the first error is kept and told by finish().
 class FileDiscListStore : public DiscListStore {
 public:
     FileDiscListStore() = default;
-    ~FileDiscListStore() override;
     FileDiscListStore(const FileDiscListStore&) = delete;
     FileDiscListStore& operator=(const FileDiscListStore&) = delete;
 
@@ -42,12 +41,9 @@ public:
 
 private:
     void flush();
-    void fail(int code);
 
-    std::filesystem::path m_target;
-    std::filesystem::path m_temporary;
-    int m_fd = -1;
-    int m_error = 0;  // the first errno of the list being written
+    fs::AtomicFileWriter m_file;
+    Result<void> m_state;  // the first error of the list being written
     std::string m_buffer;
 };
 

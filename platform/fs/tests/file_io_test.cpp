@@ -28,6 +28,24 @@ TEST_F(FileIo, ReplacedFileHoldsExactlyTheNewBytesAndNoTemporaryIsLeft) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 1);
 }
 
+TEST_F(FileIo, PiecesShowOnlyAfterCommitAndAnAbandonedWriterLeavesTheOldFile) {
+    const auto file = m_folder / "list.txt";
+    ASSERT_TRUE(writeFileAtomically(file, "old").ok());
+    {
+        AtomicFileWriter dropped;
+        ASSERT_TRUE(dropped.open(file).ok());
+        ASSERT_TRUE(dropped.write("never").ok());
+    }
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.open(file).ok());
+    ASSERT_TRUE(writer.write("new ").ok());
+    ASSERT_TRUE(writer.write("bytes").ok());
+    EXPECT_EQ(*readFileBytes(file), "old");
+    ASSERT_TRUE(writer.commit().ok());
+    EXPECT_EQ(*readFileBytes(file), "new bytes");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 1);
+}
+
 TEST_F(FileIo, ReplacingKeepsPermissionsAndSymbolicLinks) {
     const auto real = m_folder / "real.ini";
     const auto link = m_folder / "link.ini";
