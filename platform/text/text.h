@@ -53,6 +53,8 @@ Result<void> writeUtf16LeLines(const std::filesystem::path& file,
                                const std::vector<std::string>& lines);
 // The same bytes, for callers that assemble a file themselves.
 std::string encodeUtf16LeLines(const std::vector<std::string>& lines);
+// One line of such a file and its CR LF, appended; for files written as a stream.
+void appendUtf16LeLine(std::string& bytes, std::string_view line);
 
 // Line-safe paths: "%", "<", bytes below 0x20, 0x7F and bytes that are not part of
 // valid UTF-8 are written as "%" and two upper-case hex digits, and so is a blank

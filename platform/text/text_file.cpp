@@ -53,6 +53,22 @@ void appendUtf16Le(std::string& bytes, std::u16string_view units) {
     }
 }
 
+// Most lines are ASCII: each byte is its own code unit, with no conversion on the way.
+bool appendAsciiAsUtf16Le(std::string& bytes, std::string_view line) {
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    std::size_t at = bytes.size();
+    bytes.resize(at + 2 * line.size());
+    for (const char c : line) {
+        bytes[at++] = c;
+        bytes[at++] = 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 Encoding detectEncoding(std::string_view firstBytes) {
@@ -144,10 +160,16 @@ std::string encodeUtf16LeLines(const std::vector<std::string>& lines) {
     }
     bytes.reserve(expected);
     for (const auto& line : lines) {
-        appendUtf16Le(bytes, utf8ToUtf16(line));
-        appendUtf16Le(bytes, u"\r\n");
+        appendUtf16LeLine(bytes, line);
     }
     return bytes;
+}
+
+void appendUtf16LeLine(std::string& bytes, std::string_view line) {
+    if (!appendAsciiAsUtf16Le(bytes, line)) {
+        appendUtf16Le(bytes, utf8ToUtf16(line));
+    }
+    appendUtf16Le(bytes, u"\r\n");
 }
 
 Result<void> writeUtf16LeLines(const std::filesystem::path& file,

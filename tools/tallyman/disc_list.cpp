@@ -45,31 +45,6 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
 
-void appendUtf16Le(std::string& bytes, std::u16string_view units) {
-    std::size_t at = bytes.size();
-    bytes.resize(at + 2 * units.size());
-    for (const char16_t unit : units) {
-        bytes[at++] = static_cast<char>(unit & 0xFF);
-        bytes[at++] = static_cast<char>(unit >> 8);
-    }
-}
-
-// Most lines are ASCII: each byte is its own code unit, with no conversion on the way.
-bool appendAsciiAsUtf16Le(std::string& bytes, std::string_view line) {
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    std::size_t at = bytes.size();
-    bytes.resize(at + 2 * line.size());
-    for (const char c : line) {
-        bytes[at++] = c;
-        bytes[at++] = 0;
-    }
-    return true;
-}
-
 }  // namespace
 
 void FileDiscListStore::start(const std::string& path) {
@@ -81,10 +56,7 @@ void FileDiscListStore::addLine(std::string_view line) {
     if (!m_state) {
         return;
     }
-    if (!appendAsciiAsUtf16Le(m_buffer, line)) {
-        appendUtf16Le(m_buffer, text::utf8ToUtf16(line));
-    }
-    appendUtf16Le(m_buffer, u"\r\n");
+    text::appendUtf16LeLine(m_buffer, line);
     if (m_buffer.size() >= kFlushBytes) {
         flush();
     }
