@@ -73,14 +73,23 @@ def timed(command, env=None):
     return time.perf_counter() - start
 
 
+GNU_TIME = "/usr/bin/time"
+
+
 def run_measured(command, env=None, stdout=subprocess.DEVNULL):
-    """Wall seconds, peak resident memory in MiB and exit code of one run of a program."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdout=stdout, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return seconds, usage.ru_maxrss / 1024, process.returncode
+    """Wall seconds, peak resident memory in MiB and exit code of one run of a program.
+    A child forked from this script starts with this script's pages counted, and wait4's
+    peak keeps them (after a large listing, most of a GiB): GNU time starts the program
+    from a small process of its own, so its figure is the program's."""
+    with tempfile.NamedTemporaryFile(mode="r", prefix="peak-") as peak:
+        start = time.perf_counter()
+        process = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", peak.name, *command], env=env,
+                                   stdout=stdout, stderr=subprocess.DEVNULL)
+        _, status, _ = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        kib = peak.read().split()
+    return seconds, int(kib[-1]) / 1024 if kib else None, process.returncode
 
 
 def record(work, ours, yardsticks, ratio, goal, ok, peak_mib=None):

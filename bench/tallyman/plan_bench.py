@@ -29,7 +29,6 @@ GOAL = 1.5
 REPORTS_GOAL = 2.0
 SPLIT_GOAL = 1.1
 PEAK_GOAL_MIB = 300
-GNU_TIME = "/usr/bin/time"
 FILE_INFO_SCHEMA = ("CREATE TABLE FileInfo (\n\trow_num INTEGER DEFAULT 0 PRIMARY KEY,\n"
                     "\tFilePath VARCHAR(256),\n\tFileName VARCHAR(256),\n\tFileType VARCHAR(64),\n"
                     "\tFileSize INTEGER DEFAULT 0,\n\tDiscIndex INTEGER DEFAULT 0,\n"
@@ -71,19 +70,10 @@ def time_tallyman(program, job, target, caller=None, env=None):
     command = [program, "--target", target, "--source", job]
     if caller:
         command += ["--caller", caller]
-    # A child's peak memory as wait4 gives it also counts this process's own memory when
-    # the child started (a million rows listed by an earlier run: most of a GiB). GNU time
-    # starts the planner from a small process of its own, so its figure is the planner's.
-    peak_file = os.path.join(os.path.dirname(target), "tallyman-peak")
-    if os.path.exists(GNU_TIME):
-        command = [GNU_TIME, "-f", "%M", "-o", peak_file] + command
     cpu = children_cpu()
     elapsed, peak, status = run_measured(command, env)
     if status < 1:
         sys.exit("tallyman planned nothing (exit code %d)" % status)
-    if os.path.exists(GNU_TIME):
-        with open(peak_file) as kib:
-            peak = int(kib.read().split()[-1]) / 1024
     return elapsed, children_cpu() - cpu, peak
 
 
