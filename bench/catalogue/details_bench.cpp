@@ -27,17 +27,11 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
+    const lodestack::bench::CommandOptions given(argc, argv);
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string word = argv[i];
-        if (word == "--files") {
-            options.files = std::stoull(argv[i + 1]);
-        } else if (word == "--runs") {
-            options.runs = std::stoi(argv[i + 1]);
-        } else if (word == "--keep") {
-            options.keep = argv[i + 1];
-        }
-    }
+    given.read("--files", options.files);
+    given.read("--runs", options.runs);
+    given.read("--keep", options.keep);
     return options;
 }
 

@@ -47,6 +47,24 @@ void insertJobRow(const std::filesystem::path& file, const GeneratedJob& job) {
 
 }  // namespace
 
+CommandOptions::CommandOptions(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        m_values[argv[i]] = argv[i + 1];
+    }
+}
+
+void CommandOptions::refuse(const std::string& name, const std::string& value) {
+    std::fprintf(stderr, "%s wants a whole number, not \"%s\"\n", name.c_str(), value.c_str());
+    std::exit(2);
+}
+
+void CommandOptions::read(const std::string& name, std::string& value) const {
+    const auto found = m_values.find(name);
+    if (found != m_values.end()) {
+        value = found->second;
+    }
+}
+
 void writeGeneratedJob(const std::filesystem::path& file, const GeneratedJob& job) {
     std::filesystem::remove(file);
     auto index = tallyman::IndexDatabase::open(file.string());

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+
+#include "platform/text/whole_number.h"
 
 namespace lodestack::bench {
 
@@ -24,6 +27,30 @@ void writeGeneratedJob(const std::filesystem::path& file, const GeneratedJob& jo
 
 // A fresh scratch folder: the given one, or one under the system's temporary folder.
 std::filesystem::path scratchFolder(const std::string& keep, const std::string& prefix);
+
+// "--name value" pairs of a benchmark's command line; read() leaves the default in
+// place for a name that is absent and stops the run on a value that is not a number.
+class CommandOptions {
+public:
+    CommandOptions(int argc, char** argv);
+    void read(const std::string& name, std::string& value) const;
+    template <class Number>
+    void read(const std::string& name, Number& value) const {
+        const auto found = m_values.find(name);
+        if (found != m_values.end()) {
+            const auto number = text::parseWhole<Number>(found->second);
+            if (!number) {
+                refuse(name, found->second);
+            }
+            value = *number;
+        }
+    }
+
+private:
+    [[noreturn]] static void refuse(const std::string& name, const std::string& value);
+
+    std::map<std::string, std::string> m_values;
+};
 
 // The best of runs of a measurement in seconds.
 template <class Measure>

@@ -17,6 +17,7 @@
 #include "app/core/mainwindow/main_form.h"
 #include "app/core/settings/settings.h"
 #include "app/core/tests/qt_test_helpers.h"
+#include "app/core/tests/support/corvath_environment.h"
 #include "platform/bus/bus.h"
 #include "platform/fs/folders.h"
 #include "platform/ini/ini.h"
@@ -87,7 +88,7 @@ private:
     std::string m_pending;
 };
 
-class MainFormTest : public testing::Test {
+class MainFormTest : public testing::Test, protected testing_support::CorvathEnvironment {
 protected:
     void SetUp() override {
         writeFile(m_program / "Language" / "Language.ini",
@@ -134,13 +135,6 @@ protected:
         return QTest::qWaitFor([this] { return !m_form->isVisible(); }, 2000);
     }
 
-    std::filesystem::path m_data = fs::dataFolder();
-    std::filesystem::path m_program = m_data / "program";
-    LogWriter m_log{m_data / "Log" / "log.txt"};
-    Language m_language{m_program};
-    LanguageSignals m_signals{m_language};
-    secrets::FileSecretStore m_secrets{m_data / "secrets.ini"};
-    SettingsFile m_settings{SettingsPaths::forDataFolder(m_data, m_data / "Documents"), m_secrets};
     std::unique_ptr<MainForm> m_form;
     std::array<QWidget*, 3> m_screens{new QWidget, new QWidget, new QWidget};
     QWidget* m_settingScreen = new QWidget;

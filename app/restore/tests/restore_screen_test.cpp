@@ -17,6 +17,7 @@
 #include "app/core/log/log_writer.h"
 #include "app/core/mainwindow/main_form.h"
 #include "app/core/tests/qt_test_helpers.h"
+#include "app/core/tests/support/corvath_environment.h"
 #include "app/core/tests/support/fake_tool_launcher.h"
 #include "app/restore/screen/disc_list_link.h"
 #include "app/restore/screen/restore_result_window.h"
@@ -32,7 +33,7 @@ using test_support::readFile;
 using test_support::writeFile;
 using testing_support::onNextModal;
 
-class RestoreScreenTest : public ::testing::Test {
+class RestoreScreenTest : public ::testing::Test, protected testing_support::CorvathEnvironment {
 protected:
     void SetUp() override {
         writeFile(m_program / "Language" / "Language.ini", "[System]\n0001=English\n");
@@ -74,13 +75,6 @@ protected:
         return device;
     }
 
-    std::filesystem::path m_data = fs::dataFolder();
-    std::filesystem::path m_program = m_data / "program";
-    LogWriter m_log{m_data / "Log" / "log.txt"};
-    Language m_language{m_program};
-    LanguageSignals m_signals{m_language};
-    secrets::FileSecretStore m_secrets{m_data / "secrets.ini"};
-    SettingsFile m_settings{SettingsPaths::forDataFolder(m_data, m_data / "Documents"), m_secrets};
     std::unique_ptr<MainForm> m_form;
     FakeToolLauncher m_launcher;
     std::unique_ptr<drives::DriveOps> m_drives = drives::makeVirtualDriveOps();

@@ -140,7 +140,7 @@ TEST_F(SettingsScreenTest, SplittingTurnedOnForTheRunIsAnUnappliedEdit) {
     EXPECT_TRUE(control<QCheckBox>("cbSplitFunc")->isChecked());
     EXPECT_TRUE(control<QWidget>("cseFile")->isEnabled());
     EXPECT_TRUE(applyEnabled());
-    EXPECT_FALSE(m_settingsFile.load().burn.splitFunction);
+    EXPECT_FALSE(m_settings.load().burn.splitFunction);
     control<QPushButton>("btnReserve")->click();
     EXPECT_FALSE(control<QCheckBox>("cbSplitFunc")->isChecked());
 }
@@ -173,7 +173,7 @@ TEST_F(SettingsScreenTest, AppliedSettingsSurviveARestartAndThePasswordStaysOutO
     control<QPushButton>("btnApply")->click();
     EXPECT_FALSE(applyEnabled());
 
-    const Settings reloaded = m_settingsFile.load();
+    const Settings reloaded = m_settings.load();
     EXPECT_TRUE(reloaded.system.finishEMailNotify);
     EXPECT_EQ(reloaded.system.email, "ann@example.org");
     EXPECT_EQ(reloaded.system.smtpHost, "mail.example.org");

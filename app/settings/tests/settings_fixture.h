@@ -22,6 +22,7 @@
 #include "app/core/log/log_writer.h"
 #include "app/core/mainwindow/main_form.h"
 #include "app/core/settings/settings.h"
+#include "app/core/tests/support/corvath_environment.h"
 #include "app/settings/mail_runner.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/settings_model.h"
@@ -84,7 +85,7 @@ private:
     std::vector<Seen> m_seen;
 };
 
-class SettingsScreenTest : public testing::Test {
+class SettingsScreenTest : public testing::Test, protected testing_support::CorvathEnvironment {
 public:
     SettingsScreenTest() {
         std::filesystem::create_directories(m_program);
@@ -94,8 +95,8 @@ public:
         installLog(&m_log);
         m_language.load();
         m_mainForm = std::make_unique<MainForm>(
-            MainFormContext{m_program, m_data / "Log", m_language, m_signals, m_settingsFile});
-        m_model = std::make_unique<SettingsModel>(m_settingsFile);
+            MainFormContext{m_program, m_data / "Log", m_language, m_signals, m_settings});
+        m_model = std::make_unique<SettingsModel>(m_settings);
         m_form = new TfrmSetting(SettingFormContext{
             *m_model, m_language, m_signals, m_runner, m_mainForm->deferredDialogs(),
             [this](int code) { m_mainForm->requestDeferredDialog(code); },
@@ -118,16 +119,8 @@ public:
     }
     bool applyEnabled() const { return control<QAbstractButton>("btnApply")->isEnabled(); }
     std::string log() const { return readAll(m_data / "Log" / "log.txt"); }
-    std::string settingsText() const { return readAll(m_settingsFile.file()); }
+    std::string settingsText() const { return readAll(m_settings.file()); }
 
-    std::filesystem::path m_data = fs::dataFolder();
-    std::filesystem::path m_program = m_data / "program";
-    LogWriter m_log{m_data / "Log" / "log.txt"};
-    Language m_language{m_program};
-    LanguageSignals m_signals{m_language};
-    secrets::FileSecretStore m_secrets{m_data / "secrets.ini"};
-    SettingsFile m_settingsFile{SettingsPaths::forDataFolder(m_data, m_data / "Documents"),
-                                m_secrets};
     MailRunner m_runner;
     std::unique_ptr<MainForm> m_mainForm;
     std::unique_ptr<SettingsModel> m_model;

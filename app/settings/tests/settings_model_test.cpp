@@ -44,7 +44,7 @@ TEST_F(SettingsScreenTest, ApplyTellsTheOtherScreensWhatChanged) {
         EXPECT_EQ(speed.count(), c.speed ? 1 : 0) << c.name;
         EXPECT_EQ(recount.count(), c.recount ? 1 : 0) << c.name;
         // Put the file back for the next case.
-        ASSERT_TRUE(m_settingsFile.store(Settings{}).ok());
+        ASSERT_TRUE(m_settings.store(Settings{}).ok());
     }
     m_model->load();
     Settings edited = m_model->current();
