@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Times the archive screen's count of a tree of many files against
-`find TREE -type f | wc -l` on the same tree, in the same invocation, on a warm
-cache. The count must also agree with find's (the tree holds no links or special
-files). Goal: at most 1.5 times find's time. The count also needs every file's size,
-which plain find never asks for, so `find TREE -type f -printf '%s\n'` (the same
-work) is timed beside it for reference.
+`find TREE -type f -printf '%s\n' | wc -l` on the same tree, in the same invocation,
+on a warm cache, the runs alternating and the medians compared. The count needs every
+file's size, so find reading sizes too (one stat per file) is the yardstick; goal: at
+most 1.2 times its time. Plain `find TREE -type f | wc -l`, which never stats a file,
+is timed beside it for reference: it is the floor of the walk alone, not a goal. The
+count must also agree with find's (the tree holds no links or special files).
 
 Usage: count_bench.py [--program build/bin/archive_count_bench]
                       [--files 100000] [--tree DIR] [--runs 5]
@@ -13,6 +14,7 @@ Usage: count_bench.py [--program build/bin/archive_count_bench]
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,7 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from datasets import record  # noqa: E402
 
-GOAL = 1.5
+GOAL = 1.2
 
 
 def generate_tree(root, files):
@@ -73,15 +75,17 @@ def main():
             theirs.append(seconds)
             found = int(out.strip())
             sized.append(time_command(sized_command, shell=True)[0])
-        ratio = min(ours) / min(theirs)
+        ours, theirs, sized = (statistics.median(times) for times in (ours, theirs, sized))
+        ratio = ours / sized
         ok = ratio <= GOAL and counted == found
         print("files: ours %d, find %d" % (counted, found))
-        print("count: %.3f s, find | wc -l: %.3f s, ratio %.2fx (goal <= %.1fx) %s"
-              % (min(ours), min(theirs), ratio, GOAL, "OK" if ok else "FAIL"))
-        print("find -printf %%s (sizes too): %.3f s, ratio %.2fx" % (min(sized), min(ours) / min(sized)))
-        record("archive screen count of %d files" % counted, min(ours),
-               [("find | wc -l", min(theirs)), ("find -printf %s", min(sized))],
-               "%.2fx find" % ratio, "<= %.1fx" % GOAL, ok)
+        print("count: %.3f s, find -printf %%s (sizes too): %.3f s, ratio %.2fx (goal <= %.1fx) %s"
+              % (ours, sized, ratio, GOAL, "OK" if ok else "FAIL"))
+        print("find | wc -l (no sizes, the walk alone): %.3f s, ratio %.2fx"
+              % (theirs, ours / theirs))
+        record("archive screen count of %d files" % counted, ours,
+               [("find -printf %s", sized), ("find | wc -l", theirs)],
+               "%.2fx find -printf %%s" % ratio, "<= %.1fx" % GOAL, ok)
         return 0 if ok else 1
     finally:
         if scratch:

@@ -10,9 +10,11 @@
 namespace lodestack::tallyman {
 namespace {
 
-void bindText(sqlite3_stmt* statement, int column, const std::string& value) {
+// Bound without a copy: every value outlives the step that reads it, and each row
+// binds all its values afresh.
+void bindText(sqlite3_stmt* statement, int column, std::string_view value) {
     sqlite3_bind_text(statement, column, value.data(), static_cast<int>(value.size()),
-                      SQLITE_TRANSIENT);
+                      SQLITE_STATIC);
 }
 
 }  // namespace
@@ -34,8 +36,10 @@ std::string localDateTimeText(std::int64_t unixSeconds) {
 
 Result<std::unique_ptr<IndexDatabase>> IndexDatabase::open(const std::string& path) {
     sqlite3* db = nullptr;
+    // One thread uses the connection: SQLite need not lock it for every call.
     const int status =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<IndexDatabase> index(new IndexDatabase(db, path));
     if (status != SQLITE_OK) {
         return index->failure("cannot open the index database", status);
@@ -121,10 +125,21 @@ Result<void> IndexDatabase::addFile(const IndexedFile& file) {
     if (m_insert == nullptr) {
         return {};  // an older FileInfo table of another shape: the rows are missing
     }
+    // Rows come folder by folder: one conversion of the folder serves its files.
+    if (file.folder != m_lastFolder) {
+        m_lastFolder.assign(file.folder);
+        m_lastFolderText = text::escapeInvalidUtf8(file.folder);
+    }
+    const std::string name = text::escapeInvalidUtf8(file.name);
+    std::string ownName;  // converted apart only when the disc name differs
+    if (file.ownName != file.name) {
+        ownName = text::escapeInvalidUtf8(file.ownName);
+    }
+    const std::string type = fileTypeOf(file.ownName != file.name ? ownName : name);
     sqlite3_bind_int64(m_insert, 1, row);
-    bindText(m_insert, 2, text::escapeInvalidUtf8(file.folder));
-    bindText(m_insert, 3, text::escapeInvalidUtf8(file.name));
-    bindText(m_insert, 4, fileTypeOf(text::escapeInvalidUtf8(file.ownName)));
+    bindText(m_insert, 2, m_lastFolderText);
+    bindText(m_insert, 3, name);
+    bindText(m_insert, 4, type);
     sqlite3_bind_int64(m_insert, 5, static_cast<sqlite3_int64>(file.size));
     sqlite3_bind_int(m_insert, 6, file.discIndex);
     // Files of one folder are often written in one second: one conversion serves them.

@@ -90,6 +90,8 @@ private:
     std::int64_t m_nextRow = 1;
     std::int64_t m_lastTime = 0;
     std::string m_lastTimeText;
+    std::string m_lastFolder;  // raw, as the last row named it
+    std::string m_lastFolderText;
 };
 
 }  // namespace lodestack::tallyman

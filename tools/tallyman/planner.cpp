@@ -30,40 +30,87 @@ std::uint64_t segmentLineBytes(const DirFileInfo& file, const JobSettings& job,
     return checksumLineBytes(segmentDiscName(discPath, mostSegments, true));
 }
 
-// Walks the tree once; folders nest no deeper than a listable path.
+// Walks the tree once; folders nest no deeper than a listable path. The path of the
+// node at hand is kept raw and as stored in two buffers that grow and shrink by one
+// name, so a million files cost no path strings, and a folder's names are checked
+// once for all the files below it.
 class UnplaceableSearch {
 public:
     explicit UnplaceableSearch(const JobSettings& job) : m_job(job) {}
 
-    std::optional<Unplaceable> inList(const NodeList& list, const std::string& destination,
-                                      const std::string& source) const {
+    // folderProblem: what is wrong with a name of the folders the list is in.
+    std::optional<Unplaceable> inList(const NodeList& list,
+                                      const std::optional<std::string>& folderProblem) {
         for (const auto& node : list) {
-            const std::string sourcePath = childSource(source, node->name);
-            const std::string discPath = joinDiscPath(destination, node->name);
-            auto found = node->isFolder ? inList(node->children, discPath, sourcePath)
-                                        : inFile(*node, discPath);
-            if (found && found->sourcePath.empty()) {
-                found->sourcePath = sourcePath;  // the file, not the folders it is in
+            const PathMark mark = enter(node->name);
+            std::optional<Unplaceable> found;
+            if (node->isFolder) {
+                found =
+                    inList(node->children,
+                           folderProblem ? folderProblem : tools::discPathProblem(m_storedName));
+            } else {
+                found = inFile(*node, folderProblem);
+                if (found) {
+                    found->sourcePath = "/" + m_rawPath;  // the file, not the folders it is in
+                }
             }
             if (found) {
                 return found;
             }
+            leave(mark);
         }
         return std::nullopt;
     }
 
 private:
-    std::optional<Unplaceable> inFile(const DirFileInfo& file, const std::string& discPath) const {
+    struct PathMark {
+        std::size_t raw = 0;
+        std::size_t stored = 0;
+    };
+
+    PathMark enter(std::string_view name) {
+        const PathMark mark{m_rawPath.size(), m_storedPath.size()};
+        if (!m_rawPath.empty()) {
+            m_rawPath += '/';
+            m_storedPath += '/';
+        }
+        m_rawPath += name;
+        // Invalid bytes are escaped one by one, so a path's stored form is the stored
+        // forms of its names joined.
+        m_storedName = text::escapeInvalidUtf8(name);
+        m_storedPath += m_storedName;
+        return mark;
+    }
+
+    void leave(const PathMark& mark) {
+        m_rawPath.resize(mark.raw);
+        m_storedPath.resize(mark.stored);
+    }
+
+    // The problem of the stored path at hand with its last name replaced by
+    // storedName: its length, else its folders' names, else the name itself.
+    std::optional<std::string> pathProblem(std::string_view storedName,
+                                           const std::optional<std::string>& folderProblem) const {
+        const std::string_view folders =
+            std::string_view(m_storedPath).substr(0, m_storedPath.size() - m_storedName.size());
+        if (folders.size() + storedName.size() > tools::kMaxDiscPathBytes) {
+            return tools::discPathProblem(std::string(folders).append(storedName));
+        }
+        return folderProblem ? folderProblem : tools::discPathProblem(storedName);
+    }
+
+    std::optional<Unplaceable> inFile(const DirFileInfo& file,
+                                      const std::optional<std::string>& folderProblem) const {
         const auto discSize = static_cast<std::uint64_t>(std::max<std::int64_t>(m_job.discSize, 1));
         const bool splittable =
             m_job.splitOn && static_cast<std::int64_t>(file.size) >= m_job.fileSplitThreshold;
         const bool splitsOnEmptyDisc =
             splittable && m_job.freeSpaceSplitThreshold <= m_job.discSize;
-        const std::uint64_t line = m_job.checksumsOn ? checksumLineBytes(discPath) : 0;
+        const std::uint64_t line = m_job.checksumsOn ? checksumLineBytes(m_rawPath) : 0;
         if (file.size + line > discSize && !splitsOnEmptyDisc) {
             return Unplaceable{{}, "larger than a disc and may not be split"};
         }
-        if (auto problem = tools::discPathProblem(text::escapeInvalidUtf8(discPath))) {
+        if (auto problem = pathProblem(m_storedName, folderProblem)) {
             return Unplaceable{{}, *problem};
         }
         if (!splittable || file.size < 2) {
@@ -72,11 +119,11 @@ private:
         // A split file's segments carry a longer name: the longest is the last one.
         const auto segments = static_cast<int>(std::min<std::uint64_t>(
             file.size / discSize + 2, static_cast<std::uint64_t>(std::numeric_limits<int>::max())));
-        const std::string lastSegment = segmentDiscName(discPath, segments, true);
-        if (auto problem = tools::discPathProblem(text::escapeInvalidUtf8(lastSegment))) {
+        const std::string lastSegment = segmentDiscName(m_storedName, segments, true);
+        if (auto problem = pathProblem(lastSegment, folderProblem)) {
             return Unplaceable{{}, "when split: " + *problem};
         }
-        if (segmentLineBytes(file, m_job, discPath) >= discSize) {
+        if (segmentLineBytes(file, m_job, m_rawPath) >= discSize) {
             return Unplaceable{{},
                                "when split: a disc cannot hold a segment with its checksum line"};
         }
@@ -84,12 +131,15 @@ private:
     }
 
     const JobSettings& m_job;
+    std::string m_rawPath;     // below the disc root, as the tree names it
+    std::string m_storedPath;  // the same path as the disc stores it
+    std::string m_storedName;  // the last name of m_storedPath
 };
 
 }  // namespace
 
 std::optional<Unplaceable> findUnplaceableFile(const NodeList& topLevel, const JobSettings& job) {
-    return UnplaceableSearch(job).inList(topLevel, "", "");
+    return UnplaceableSearch(job).inList(topLevel, std::nullopt);
 }
 
 Planner::Planner(const JobSettings& job, std::string targetFolder, PlanPorts ports)

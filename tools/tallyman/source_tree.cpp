@@ -44,25 +44,49 @@ DirFileInfo* findLast(NodeList& list, std::string_view name) {
     return nullptr;
 }
 
+// ASCII bytes are their own UTF-16 units: nearly every name needs no conversion.
+void appendSortKey(std::u16string& keys, std::string_view name) {
+    const std::size_t start = keys.size();
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        keys.append(name.begin(), name.end());
+    } else {
+        keys += text::utf8ToUtf16(name);
+    }
+    for (auto unit = keys.begin() + static_cast<std::ptrdiff_t>(start); unit != keys.end();
+         ++unit) {
+        if (*unit >= u'a' && *unit <= u'z') {
+            *unit = static_cast<char16_t>(*unit - (u'a' - u'A'));
+        }
+    }
+}
+
 struct KeyedNode {
     bool isFolder;
-    std::u16string key;
+    std::size_t keyStart;
+    std::size_t keyLength;
     std::unique_ptr<DirFileInfo> node;
 };
 
 void sortList(NodeList& list) {
+    // The keys of a list share one buffer: an allocation per folder, not per name.
+    std::u16string keys;
     std::vector<KeyedNode> keyed;
     keyed.reserve(list.size());
     for (auto& node : list) {
-        const bool isFolder = node->isFolder;
-        std::u16string key = nameSortKey(node->name);
-        keyed.push_back({isFolder, std::move(key), std::move(node)});
+        const std::size_t start = keys.size();
+        appendSortKey(keys, node->name);
+        keyed.push_back({node->isFolder, start, keys.size() - start, std::move(node)});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedNode& a, const KeyedNode& b) {
+    const auto keyOf = [&keys](const KeyedNode& keyedNode) {
+        return std::u16string_view(keys).substr(keyedNode.keyStart, keyedNode.keyLength);
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const KeyedNode& a, const KeyedNode& b) {
         if (a.isFolder != b.isFolder) {
             return a.isFolder;
         }
-        return a.key < b.key;
+        return keyOf(a) < keyOf(b);
     });
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         list[i] = std::move(keyed[i].node);
@@ -89,12 +113,8 @@ void subtractFromAncestors(DirFileInfo& node, std::uint64_t bytes) {
 }
 
 std::u16string nameSortKey(std::string_view name) {
-    std::u16string key = text::utf8ToUtf16(name);
-    for (char16_t& unit : key) {
-        if (unit >= u'a' && unit <= u'z') {
-            unit = static_cast<char16_t>(unit - (u'a' - u'A'));
-        }
-    }
+    std::u16string key;
+    appendSortKey(key, name);
     return key;
 }
 
@@ -120,7 +140,7 @@ void SourceTree::addSource(std::string_view rawPath) {
             DirectoryEntry shape = last ? *entry : DirectoryEntry{};
             shape.name = std::string(parts[i]);
             shape.isFolder = !last || entry->isFolder;
-            node = &appendNode(*list, parent, shape);
+            node = &appendNode(*list, parent, std::move(shape));
             addToAncestors(*node, node->size);
         }
         if (last && node->isFolder && !node->enumerated) {
@@ -131,10 +151,9 @@ void SourceTree::addSource(std::string_view rawPath) {
     }
 }
 
-DirFileInfo& SourceTree::appendNode(NodeList& list, DirFileInfo* parent,
-                                    const DirectoryEntry& entry) {
+DirFileInfo& SourceTree::appendNode(NodeList& list, DirFileInfo* parent, DirectoryEntry&& entry) {
     auto node = std::make_unique<DirFileInfo>();
-    node->name = entry.name;
+    node->name = std::move(entry.name);
     node->isFolder = entry.isFolder;
     node->parent = parent;
     DirFileInfo& added = *node;
@@ -164,16 +183,17 @@ std::uint64_t SourceTree::enumerate(DirFileInfo& folder, const std::string& path
     for (auto& child : folder.children) {
         existing[child->name] = child.get();
     }
+    folder.children.reserve(folder.children.size() + entries->size());
     std::uint64_t total = 0;
-    for (const DirectoryEntry& entry : *entries) {
+    for (DirectoryEntry& entry : *entries) {
         auto found = existing.find(entry.name);
         DirFileInfo* node = found != existing.end() ? found->second : nullptr;
         if (node == nullptr) {
-            node = &appendNode(folder.children, &folder, entry);
+            node = &appendNode(folder.children, &folder, std::move(entry));
             total += node->size;
         }
         if (entry.isFolder && node->isFolder && !node->enumerated) {
-            total += enumerate(*node, path + "/" + entry.name);
+            total += enumerate(*node, path + "/" + node->name);
         }
     }
     folder.size += total;

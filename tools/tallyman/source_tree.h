@@ -64,7 +64,8 @@ public:
     const NodeList& topLevel() const { return m_topLevel; }
 
 private:
-    DirFileInfo& appendNode(NodeList& list, DirFileInfo* parent, const DirectoryEntry& entry);
+    // Takes the entry's name.
+    DirFileInfo& appendNode(NodeList& list, DirFileInfo* parent, DirectoryEntry&& entry);
     void recordFile(DirFileInfo& node, const DirectoryEntry& entry);
     std::uint64_t enumerate(DirFileInfo& folder, const std::string& path);
 

@@ -23,6 +23,7 @@ bool SourceCounter::count(const std::string& path, CountTotals& totals) const {
         walkFolder(path, totals);
     } else {
         addFile(entry->size, totals);
+        publishProgress(1);
     }
     return true;
 }
@@ -33,16 +34,23 @@ void SourceCounter::addFile(std::uint64_t size, CountTotals& totals) const {
     if (m_limits.largestWholeFile && size > *m_limits.largestWholeFile) {
         totals.fileTooLarge = true;
     }
-    m_filesSeen.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SourceCounter::publishProgress(std::uint64_t files) const {
+    m_filesSeen.fetch_add(files, std::memory_order_relaxed);
 }
 
 // Iterative, one open folder at a time: deep trees neither grow the stack nor use
 // up descriptors. A folder that cannot be read counts nothing, as in the planner.
+// Progress is published after each folder and every few thousand files rather than
+// per file, so the shared counter is not touched on every entry.
 void SourceCounter::walkFolder(const std::string& top, CountTotals& totals) const {
+    constexpr std::uint64_t kProgressBatch = 4096;
     std::vector<std::string> pending{top};
     while (!pending.empty() && !m_cancelled.load(std::memory_order_relaxed)) {
         const std::string folder = std::move(pending.back());
         pending.pop_back();
+        std::uint64_t unpublished = 0;
         fs::visitSourceFolder(folder, [&](std::string_view name, const fs::SourceEntry& entry) {
             if (m_cancelled.load(std::memory_order_relaxed)) {
                 return false;
@@ -51,9 +59,14 @@ void SourceCounter::walkFolder(const std::string& top, CountTotals& totals) cons
                 pending.push_back(fs::childPath(folder, name));
             } else {
                 addFile(entry.size, totals);
+                if (++unpublished == kProgressBatch) {
+                    publishProgress(unpublished);
+                    unpublished = 0;
+                }
             }
             return true;
         });
+        publishProgress(unpublished);
     }
 }
 

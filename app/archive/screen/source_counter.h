@@ -37,6 +37,7 @@ public:
 
 private:
     void addFile(std::uint64_t size, CountTotals& totals) const;
+    void publishProgress(std::uint64_t files) const;
     void walkFolder(const std::string& folder, CountTotals& totals) const;
 
     CountLimits m_limits;

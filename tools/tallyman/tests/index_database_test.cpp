@@ -70,13 +70,18 @@ TEST_F(IndexDatabaseTest, RowsCarryTypeSizeDiscAndLocalTime) {
 
 TEST_F(IndexDatabaseTest, ValuesAreStoredAsTheyAreOrWithInvalidBytesEscaped) {
     const std::string longFolder(3000, 'f');
+    // A folder's rows in a run, then the disc root: each row keeps its own folder.
     writeRows({
         {"a\"b", "say \"hi\"); DROP TABLE FileInfo; --", "x", 1, 1, 0},
         {longFolder, "caf\xE9.txt", "caf\xE9.txt", 2, 1, 0},
+        {"d\xFF", "one", "one", 1, 1, 0},
+        {"d\xFF", "two.\xFE", "two.\xFE", 1, 1, 0},
+        {"", "top", "top", 1, 1, 0},
     });
     EXPECT_THAT(
         query(m_file, "select FilePath, FileName, FileType from FileInfo"),
-        ElementsAre("a\"b|say \"hi\"); DROP TABLE FileInfo; --|", longFolder + "|caf%E9.txt|txt"));
+        ElementsAre("a\"b|say \"hi\"); DROP TABLE FileInfo; --|", longFolder + "|caf%E9.txt|txt",
+                    "d%FF|one|", "d%FF|two.%FE|%FE", "|top|"));
 }
 
 TEST_F(IndexDatabaseTest, FileLeftFromAnEarlierRunKeepsItsTablesAndRows) {

@@ -429,6 +429,12 @@ TEST(UnplaceableFile, NameOrPathLongerThanADiscHoldsIsNamedWithTheReason) {
     while (deep.size() < 4100) {
         deep += "/" + longName;
     }
+    // Stored as 4090 bytes: the file fits, its last segment's ".003.end" does not.
+    std::string nearLimit = "/d";
+    while (nearLimit.size() + 101 < 3990) {
+        nearLimit += "/" + std::string(100, 'n');
+    }
+    nearLimit += "/" + std::string(4090 - nearLimit.size(), 'm');
     const struct {
         std::string path;
         std::uint64_t size;
@@ -440,6 +446,11 @@ TEST(UnplaceableFile, NameOrPathLongerThanADiscHoldsIsNamedWithTheReason) {
         {"/d/" + std::string(200, '\xE9'), 5, false, "longer than a disc can hold"},  // as %E9
         {"/d/" + longName, 15, true, "when split"},  // "<name>.002.end"
         {deep + "/f", 5, false, "path longer than 4095 bytes"},
+        // A folder's name is the reason, the file below it the one named.
+        {"/d/" + longName + "12345/f", 5, false, "name \"" + longName + "12345\" longer"},
+        {"/d/" + longName + "12345/f", 15, true, "name \"" + longName + "12345\" longer"},
+        {nearLimit, 5, false, ""},
+        {nearLimit, 15, true, "when split: path longer than 4095 bytes"},
     };
     for (const auto& c : cases) {
         FakeSourceLister fs;

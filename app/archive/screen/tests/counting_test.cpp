@@ -108,6 +108,20 @@ TEST_F(ArchiveScreenCounting, SelectionKeepsWhatEachFoundPathHolds) {
     EXPECT_EQ(counted.totals.files, 2u);
 }
 
+// Progress is published in batches; once the count ends it must show every file,
+// whether the batch was cut by a folder's end or filled within a large folder.
+TEST_F(ArchiveScreenCounting, ProgressEndsAtEveryFileCounted) {
+    for (int n = 0; n < 5000; ++n) {
+        writeFile(m_root / "Many" / ("f" + std::to_string(n)), "");
+    }
+    const SourceCounter counter({}, m_cancelled);
+    const auto counted = countSelection(
+        {(m_root / "Many").string(), (m_root / "Data").string(), (m_root / "Data/a.bin").string()},
+        counter, m_cancelled);
+    EXPECT_EQ(counted.totals.files, 5004u);
+    EXPECT_EQ(counter.filesSeen(), counted.totals.files);
+}
+
 TEST_F(ArchiveScreenCounting, ListingShowsFoldersFirstSortedWithoutCaseAndSkipsWhatTheCountSkips) {
     for (const char* name :
          {"List/b.txt", "List/A.txt", "List/c.txt", "List/Zed/x", "List/alpha/x"}) {
