@@ -116,19 +116,30 @@ def bench_split(program, work, mib, runs):
     with open(big, "wb") as out:
         for _ in range(mib):
             out.write(block)
+        # On disk before timing: its write-back would otherwise land in the first runs.
+        out.flush()
+        os.fsync(out.fileno())
     job = os.path.join(work, "split.txt")
     write_job(job, big, disc_size=(mib // 5 + 1) * 1048576)
     target = os.path.join(work, "split-target")
     split_times, copy_times = [], []
-    for _ in range(runs):
+
+    def split():
         split_times.append(time_tallyman(program, job, target)[0])
         shutil.rmtree(target)
+
+    def copy():
         os.makedirs(target)
         start = time.perf_counter()
-        with open(os.path.join(target, "copy"), "wb") as copy:
-            subprocess.run(["cat", big], stdout=copy, check=True)
+        with open(os.path.join(target, "copy"), "wb") as out:
+            subprocess.run(["cat", big], stdout=out, check=True)
         copy_times.append(time.perf_counter() - start)
         shutil.rmtree(target)
+
+    # Alternating which goes first, so neither always meets the other's leftovers.
+    for run in range(runs):
+        for measure in ((split, copy) if run % 2 == 0 else (copy, split)):
+            measure()
     split_time, copy_time = statistics.median(split_times), statistics.median(copy_times)
     ratio = split_time / copy_time
     print("split %d MiB:        %.3f s" % (mib, split_time))

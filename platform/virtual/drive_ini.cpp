@@ -2,8 +2,12 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "platform/ini/ini.h"
+#include "platform/fs/file_io.h"
+#include "platform/ini/ini_document.h"
 
 namespace lodestack::simdev {
 
@@ -13,12 +17,17 @@ std::string yesNo(bool on) {
     return on ? "yes" : "no";
 }
 
+// One read of the file for every key: each key read on its own would cost a whole
+// read of the file and could mix two versions written in between.
 class IniReader {
 public:
-    explicit IniReader(const std::filesystem::path& file) : m_file(file) {}
+    explicit IniReader(std::string_view bytes) : m_document(bytes) {}
 
+    std::optional<std::string> find(std::string_view section, std::string_view key) const {
+        return m_document.find(section, key);
+    }
     std::string text(std::string_view section, std::string_view key, std::string_view def) {
-        return ini::readString(m_file, section, key, def);
+        return find(section, key).value_or(std::string(def));
     }
     bool flag(std::string_view section, std::string_view key, bool def) {
         const std::string value = text(section, key, yesNo(def));
@@ -39,7 +48,7 @@ public:
     const std::string& bad() const { return m_bad; }
 
 private:
-    const std::filesystem::path& m_file;
+    ini::detail::IniDocument m_document;
     std::string m_bad;
 };
 
@@ -61,10 +70,11 @@ std::vector<std::uint32_t> parseSpeeds(const std::string& text) {
     return speeds;
 }
 
-Result<void> readFaults(const std::filesystem::path& file, DriveFaults& faults) {
+Result<void> readFaults(const std::filesystem::path& file, const IniReader& ini,
+                        DriveFaults& faults) {
     for (std::string_view key : {kFaultWriteFailAt, kFaultVerify, kFaultStall, kFaultStallMs,
                                  kFaultUnreadable, kFaultTypeFlaps}) {
-        const auto value = ini::find(file, "Faults", key);
+        const auto value = ini.find("Faults", key);
         if (value && !value->empty()) {
             if (auto applied = applyFaultSetting(faults, key, *value); !applied) {
                 return makeError(file.string() + ": " + applied.error().message);
@@ -81,8 +91,12 @@ Result<DriveState> readDriveIni(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, ec)) {
         return makeError("no virtual drive: " + file.string() + " does not exist", ENOENT);
     }
+    auto bytes = fs::readFileBytes(file);
+    if (!bytes) {
+        return bytes.error();
+    }
     DriveState state;
-    IniReader ini(file);
+    IniReader ini(*bytes);
     state.vendor = ini.text("Drive", "Vendor", state.vendor);
     state.product = ini.text("Drive", "Product", state.product);
     state.revision = ini.text("Drive", "Revision", state.revision);
@@ -99,7 +113,7 @@ Result<DriveState> readDriveIni(const std::filesystem::path& file) {
     if (!ini.bad().empty()) {
         return makeError(file.string() + ": not a number: " + ini.bad());
     }
-    if (auto faults = readFaults(file, state.faults); !faults) {
+    if (auto faults = readFaults(file, ini, state.faults); !faults) {
         return faults.error();
     }
     return state;

@@ -40,10 +40,19 @@ std::uint64_t mergeRound(std::uint64_t acc, std::uint64_t lane) {
     return acc * kPrime1 + kPrime4;
 }
 
-void consumeStripe(std::array<std::uint64_t, 4>& lanes, const std::byte* p) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        lanes[i] = round(lanes[i], load64(p + 8 * i));
+// The lanes live in registers for the whole run: through the member array every
+// stripe would store and reload them, since the input bytes may alias anything.
+const std::byte* consumeStripes(std::array<std::uint64_t, 4>& lanes, const std::byte* p,
+                                std::size_t stripes) {
+    std::uint64_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
+    for (; stripes > 0; --stripes, p += 32) {
+        a = round(a, load64(p));
+        b = round(b, load64(p + 8));
+        c = round(c, load64(p + 16));
+        d = round(d, load64(p + 24));
     }
+    lanes = {a, b, c, d};
+    return p;
 }
 
 }  // namespace
@@ -68,12 +77,11 @@ void Xxh64::update(std::span<const std::byte> bytes) {
         if (m_pendingSize < m_pending.size()) {
             return;
         }
-        consumeStripe(m_lanes, m_pending.data());
+        consumeStripes(m_lanes, m_pending.data(), 1);
         m_pendingSize = 0;
     }
-    for (; left >= 32; p += 32, left -= 32) {
-        consumeStripe(m_lanes, p);
-    }
+    p = consumeStripes(m_lanes, p, left / 32);
+    left %= 32;
     if (left > 0) {
         std::memcpy(m_pending.data(), p, left);
         m_pendingSize = left;
