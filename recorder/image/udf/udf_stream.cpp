@@ -102,7 +102,7 @@ Result<void> UdfImageStream::openSource(const DiscNode& node) {
     return {};
 }
 
-// A hashed file is read ahead into the hasher's buffers, a buffer at a time, and copied
+// A hashed file is read ahead into the hasher's buffers, a lent piece at a time, and copied
 // out from there; the source is still read once, and its digest is the streamed bytes'.
 Result<std::size_t> UdfImageStream::produceHashedData(const Segment& segment, std::uint64_t offset,
                                                       std::span<std::byte> out) {
