@@ -41,7 +41,7 @@ bool isSelfOrParent(Bytes rawName) {
     return rawName.size() == 1 && u8(rawName, 0) <= 1;
 }
 
-Result<std::string> decodeName(Bytes raw, bool joliet) {
+Result<std::string> decodeName(Bytes raw, bool joliet, bool isFolder) {
     if (isSelfOrParent(raw)) {
         return std::string();
     }
@@ -53,7 +53,13 @@ Result<std::string> decodeName(Bytes raw, bool joliet) {
         for (std::size_t i = 0; i < raw.size(); i += 2) {
             units.push_back(static_cast<char16_t>((u8(raw, i) << 8) | u8(raw, i + 1)));
         }
-        return withoutVersion(text::utf16ToUtf8(units));
+        std::string name = withoutVersion(text::utf16ToUtf8(units));
+        // A file name is recorded as "name.ext": one without extension ends in a "." that
+        // is not part of it ("SHA256SUMS." for "SHA256SUMS", "a.." for "a.").
+        if (!isFolder && name.size() > 1 && name.back() == '.') {
+            name.pop_back();
+        }
+        return name;
     }
     for (const std::byte b : raw) {
         units.push_back(static_cast<char16_t>(b));
@@ -80,13 +86,14 @@ Result<TreeNode> nodeFromRecord(Bytes record, const IsoVolume& volume) {
     if (u8(record, 26) != 0) {
         return makeError("interleaved files are not supported", EIO);
     }
-    auto name = decodeName(slice(record, kFixedPart, u8(record, 32)), volume.joliet);
+    const bool isFolder = (u8(record, 25) & kDirectoryFlag) != 0;
+    auto name = decodeName(slice(record, kFixedPart, u8(record, 32)), volume.joliet, isFolder);
     if (!name) {
         return name.error();
     }
     TreeNode node;
     node.entry.name = std::move(*name);
-    node.entry.isFolder = (u8(record, 25) & kDirectoryFlag) != 0;
+    node.entry.isFolder = isFolder;
     node.entry.mtimeSeconds = recordTime(record);
     node.extents.push_back(extentOf(record, volume));
     node.entry.size = node.entry.isFolder ? 0 : node.extents.front().length;

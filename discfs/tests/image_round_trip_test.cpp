@@ -93,6 +93,10 @@ std::vector<Source> sampleSources() {
         {"home/ann/empty folder", "", true},
         {"a/b/c/d/e/f/g/h/i/j/k/l/deep.txt", "deep"},
         {"home/ann/large.bin", std::string(700'000, 'L') + "end"},
+        // Joliet records these as "SHA256SUMS." and "ends in a dot.." ; a folder gets no ".".
+        {"home/ann/SHA256SUMS", "no extension"},
+        {"home/ann/ends in a dot.", "trailing dot"},
+        {"home/folder./inside.txt", "in a folder whose name ends in a dot"},
     };
     for (int i = 0; i < 300; ++i) {
         sources.push_back({"many/file" + std::to_string(i) + ".txt", std::to_string(i)});

@@ -14,7 +14,7 @@ Result<std::unique_ptr<ImageStream>> makeImageStream(std::vector<TreeEntry> tree
         return discTree.error();
     }
     if (options.kind != FileSystemKind::Udf) {
-        return iso::makeIsoImageStream(*discTree, options);
+        return iso::makeIsoImageStream(std::move(*discTree), options);
     }
     auto layout = udf::planLayout(std::move(*discTree), options);
     if (!layout) {

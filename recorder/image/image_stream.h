@@ -66,8 +66,9 @@ struct ImageOptions {
     std::int16_t timeZoneMinutes = 0;  // east of UTC; time stamps are recorded in that zone
     std::uint32_t startBlock = 0;      // first logical block of the track
     // When set, every file with data but a late-content one is hashed as it streams, without
-    // a second read of its source, and its digest appended here (UDF only). Empty files
-    // are left out: their bytes never stream, and every empty file has the same digest.
+    // a second read of its source, and its digest appended here (UDF and Joliet; plain
+    // ISO9660 names cannot carry the paths, so it takes none). Empty files are left out:
+    // their bytes never stream, and every empty file has the same digest.
     std::vector<FileDigest>* fileDigests = nullptr;
 };
 

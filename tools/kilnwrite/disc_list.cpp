@@ -134,4 +134,10 @@ image::ImageOptions imageOptionsOf(const DiscListSettings& settings) {
     return options;
 }
 
+bool writesChecksumList(const DiscListSettings& settings) {
+    const image::FileSystemKind kind = imageOptionsOf(settings).kind;
+    return settings.checksums && kind != image::FileSystemKind::Iso9660L1 &&
+           kind != image::FileSystemKind::Iso9660L2;
+}
+
 }  // namespace lodestack::kilnwrite

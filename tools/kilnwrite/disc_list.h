@@ -41,4 +41,8 @@ std::optional<DiscList> readDiscList(const std::filesystem::path& file);
 // The image options the file system settings stand for.
 image::ImageOptions imageOptionsOf(const DiscListSettings& settings);
 
+// Whether the disc carries a checksum list: the switch is on and the file system's names
+// hold every path (UDF and Joliet; plain ISO9660 names cannot).
+bool writesChecksumList(const DiscListSettings& settings);
+
 }  // namespace lodestack::kilnwrite

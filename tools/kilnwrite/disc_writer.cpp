@@ -83,8 +83,7 @@ std::unique_ptr<image::ChecksummedStream> buildImage(WriterSession& session) {
                             .count();
     options.startBlock = startAddress(session.disc);
     auto entries = session.discList.tree.entries(options.timestamp);
-    // ISO9660 names cannot carry every path the list names; Joliet is not hashed yet.
-    if (session.settings().checksums && session.settings().fileSystem == FileSystem::Udf) {
+    if (writesChecksumList(session.settings())) {
         session.checksums.addTo(entries, options);
     }
     auto stream = image::makeImageStream(std::move(entries), options);

@@ -68,7 +68,7 @@ void reportSourceProblem(const std::optional<SourceProblem>& problem, const std:
 // list could not be kept fails: its job would otherwise lack the promised hashes.
 bool keepHashes(WriterSession& session, const std::string& discList) {
     const DiscListSettings& settings = session.settings();
-    if (!settings.checksums || settings.fileSystem != FileSystem::Udf || !settings.burn) {
+    if (!writesChecksumList(settings) || !settings.burn) {
         return true;
     }
     const std::filesystem::path hashes = hashesFileOf(discList);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "recorder/image/iso/iso_source_stream.h"
+#include "recorder/image/iso/joliet_names.h"
 #include "recorder/image/source_file.h"
 
 namespace lodestack::image::iso {
@@ -142,6 +143,10 @@ std::string utcDigits(std::int64_t seconds) {  // YYYYMMDDhhmmss00, a fixed crea
 bool isJoliet(FileSystemKind kind) {
     return kind == FileSystemKind::Iso9660L1Joliet || kind == FileSystemKind::Iso9660L2Joliet;
 }
+// Plain ISO9660 names cannot carry the paths a checksum list names; Joliet's can.
+bool hashesFiles(const ImageOptions& options) {
+    return options.fileDigests != nullptr && isJoliet(options.kind);
+}
 int isoLevel(FileSystemKind kind) {
     return kind == FileSystemKind::Iso9660L1 || kind == FileSystemKind::Iso9660L1Joliet ? 1 : 2;
 }
@@ -154,12 +159,10 @@ void setTimes(IsoNode* node, std::int64_t seconds) {
 
 class IsoImageStream : public ImageStream {
 public:
-    IsoImageStream(ImageHandle image, burn_source* source, std::shared_ptr<SourceFailure> failure,
-                   std::vector<std::filesystem::path> emptySources)
+    IsoImageStream(ImageHandle image, burn_source* source, std::shared_ptr<ImageFiles> files)
         : m_image(std::move(image)),
           m_source(source),
-          m_failure(std::move(failure)),
-          m_emptySources(std::move(emptySources)),
+          m_files(std::move(files)),
           m_size(static_cast<std::uint64_t>(source->get_size(source))) {}
 
     ~IsoImageStream() override {
@@ -181,7 +184,7 @@ public:
             const int got = m_source->read_xt(
                 m_source, reinterpret_cast<unsigned char*>(out.data() + done), want);
             // Checked before the bytes are handed on: libisofs fills a failed file with zeros.
-            if (auto failed = m_failure->first()) {
+            if (auto failed = m_files->failure.first()) {
                 return *failed;
             }
             if (got <= 0) {
@@ -193,21 +196,33 @@ public:
             m_position += static_cast<std::uint64_t>(got);
         }
         if (m_position == m_size && done > 0) {
-            // Empty files are never read; they are held to their plan before the last bytes.
-            for (const auto& path : m_emptySources) {
-                if (auto same = checkSourceUnchanged(path, 0); !same) {
-                    return same.error();
-                }
+            if (auto ended = finishImage(); !ended) {
+                return ended.error();
             }
         }
         return done;
     }
 
 private:
+    // Before the last bytes are handed on: empty files are never read, so they are held
+    // to their plan here, and the caller reads the digests once the image has ended.
+    Result<void> finishImage() {
+        for (const DiscNode& node : m_files->tree.nodes) {
+            if (!node.isFolder && node.size == 0 && !node.lateContent) {
+                if (auto same = checkSourceUnchanged(node.source, 0); !same) {
+                    return same.error();
+                }
+            }
+        }
+        if (m_files->hasher) {
+            m_files->hasher->finishAll();
+        }
+        return {};
+    }
+
     ImageHandle m_image;
     burn_source* m_source;
-    std::shared_ptr<SourceFailure> m_failure;
-    std::vector<std::filesystem::path> m_emptySources;
+    std::shared_ptr<ImageFiles> m_files;
     std::uint64_t m_size = 0;
     std::uint64_t m_position = 0;
 };
@@ -235,8 +250,23 @@ std::vector<std::uint32_t> childrenLastNameFirst(const DiscTree& tree, const Dis
     return children;
 }
 
-Result<void> addNode(const DiscTree& tree, std::uint32_t i, std::vector<IsoDir*>& folders,
-                     const std::shared_ptr<SourceFailure>& failure) {
+bool hasLateContent(const DiscTree& tree) {
+    return std::any_of(tree.nodes.begin(), tree.nodes.end(),
+                       [](const DiscNode& node) { return static_cast<bool>(node.lateContent); });
+}
+
+// libisofs lays file data out by falling sort weight. Left at its default, every file
+// weighs the same (today's layout, kept for images without a late-content file); with
+// one, files keep the tree's order and the late-content file comes last, so it is read
+// after every other file. A disc holds far fewer files than an int counts.
+void setSortWeight(const DiscTree& tree, std::uint32_t i, IsoNode* file) {
+    const auto last = static_cast<int>(tree.nodes.size());
+    iso_node_set_sort_weight(file, tree.nodes[i].lateContent ? -last : -static_cast<int>(i));
+}
+
+Result<void> addNode(const std::shared_ptr<ImageFiles>& files, std::uint32_t i,
+                     std::vector<IsoDir*>& folders, bool weighFiles) {
+    const DiscTree& tree = files->tree;
     const DiscNode& node = tree.nodes[i];
     IsoDir* parent = folders[node.parent];
     IsoNode* added = nullptr;
@@ -245,7 +275,7 @@ Result<void> addNode(const DiscTree& tree, std::uint32_t i, std::vector<IsoDir*>
         status = iso_tree_add_new_dir(parent, node.name.c_str(), &folders[i]);
         added = reinterpret_cast<IsoNode*>(folders[i]);
     } else {
-        IsoStream* stream = makeSourceStream(node.source, node.size, i, failure);
+        IsoStream* stream = makeFileStream(files, i);
         if (stream == nullptr) {
             return makeError("out of memory");
         }
@@ -255,6 +285,9 @@ Result<void> addNode(const DiscTree& tree, std::uint32_t i, std::vector<IsoDir*>
             iso_stream_unref(stream);
         }
         added = reinterpret_cast<IsoNode*>(file);
+        if (status >= 0 && weighFiles) {
+            setSortWeight(tree, i, added);
+        }
     }
     if (status < 0) {
         return libraryError("cannot add \"" + tree.pathOf(i) + "\"", status);
@@ -264,17 +297,18 @@ Result<void> addNode(const DiscTree& tree, std::uint32_t i, std::vector<IsoDir*>
     return {};
 }
 
-Result<void> addTree(const DiscTree& tree, IsoImage* image,
-                     const std::shared_ptr<SourceFailure>& failure) {
+Result<void> addTree(const std::shared_ptr<ImageFiles>& files, IsoImage* image) {
+    const DiscTree& tree = files->tree;
     if (auto sizes = checkFileSizes(tree); !sizes) {
         return sizes.error();
     }
+    const bool weighFiles = hasLateContent(tree);
     std::vector<IsoDir*> folders(tree.nodes.size(), nullptr);
     folders[0] = iso_image_get_root(image);
     setTimes(reinterpret_cast<IsoNode*>(folders[0]), tree.nodes[0].mtimeSeconds);
     for (const DiscNode& folder : tree.nodes) {  // breadth first: parents come first
         for (std::uint32_t child : childrenLastNameFirst(tree, folder)) {
-            if (auto added = addNode(tree, child, folders, failure); !added) {
+            if (auto added = addNode(files, child, folders, weighFiles); !added) {
                 return added.error();
             }
         }
@@ -307,6 +341,8 @@ Result<OptionsHandle> makeWriteOptions(const ImageOptions& options) {
     iso_write_opts_set_allow_deep_paths(raw, 1);
     iso_write_opts_set_allow_longer_paths(raw, 1);
     iso_write_opts_set_joliet_longer_paths(raw, 1);
+    // A checksummed disc's list names every file as it is: long Joliet names stay whole.
+    iso_write_opts_set_joliet_long_names(raw, hashesFiles(options) ? 1 : 0);
     iso_write_opts_set_relaxed_vol_atts(raw, 1);  // identifier texts as they stand
     iso_write_opts_set_always_gmt(raw, 1);
     iso_write_opts_set_ms_block(raw, options.startBlock);
@@ -319,7 +355,7 @@ Result<OptionsHandle> makeWriteOptions(const ImageOptions& options) {
 
 }  // namespace
 
-Result<std::unique_ptr<ImageStream>> makeIsoImageStream(const DiscTree& tree,
+Result<std::unique_ptr<ImageStream>> makeIsoImageStream(DiscTree tree,
                                                         const ImageOptions& options) {
     if (auto started = initLibrary(); !started) {
         return started.error();
@@ -330,8 +366,14 @@ Result<std::unique_ptr<ImageStream>> makeIsoImageStream(const DiscTree& tree,
     }
     ImageHandle image(rawImage);
     setIdentifiers(rawImage, options);
-    auto failure = std::make_shared<SourceFailure>();
-    if (auto added = addTree(tree, rawImage, failure); !added) {
+    if (hashesFiles(options)) {
+        if (auto names = checkJolietNames(tree); !names) {
+            return names.error();
+        }
+    }
+    auto files = std::make_shared<ImageFiles>(std::move(tree),
+                                              hashesFiles(options) ? options.fileDigests : nullptr);
+    if (auto added = addTree(files, rawImage); !added) {
         return added.error();
     }
     auto writeOptions = makeWriteOptions(options);
@@ -343,14 +385,8 @@ Result<std::unique_ptr<ImageStream>> makeIsoImageStream(const DiscTree& tree,
         status < 0) {
         return libraryError("cannot build the image", status);
     }
-    std::vector<std::filesystem::path> emptySources;
-    for (const DiscNode& node : tree.nodes) {
-        if (!node.isFolder && node.size == 0) {
-            emptySources.push_back(node.source);
-        }
-    }
     return std::unique_ptr<ImageStream>(
-        new IsoImageStream(std::move(image), source, std::move(failure), std::move(emptySources)));
+        new IsoImageStream(std::move(image), source, std::move(files)));
 }
 
 }  // namespace lodestack::image::iso

@@ -10,7 +10,8 @@
 
 namespace lodestack::image::iso {
 
-Result<std::unique_ptr<ImageStream>> makeIsoImageStream(const DiscTree& tree,
-                                                        const ImageOptions& options);
+// With `options.fileDigests` on a Joliet image, every file is hashed as libisofs reads
+// it, and a name Joliet would change is refused. A late-content file's data goes last.
+Result<std::unique_ptr<ImageStream>> makeIsoImageStream(DiscTree tree, const ImageOptions& options);
 
 }  // namespace lodestack::image::iso

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "recorder/image/source_file.h"
 
@@ -28,45 +30,58 @@ constexpr unsigned int kFileSystemId =
     0x4C4F4453;  // "LODS": our streams, never another file system's
 
 struct SourceData {
-    std::filesystem::path path;
-    std::uint64_t plannedSize = 0;
-    std::uint64_t serial = 0;
+    std::shared_ptr<ImageFiles> files;
+    std::uint32_t node = 0;
     std::optional<SourceFile> file;
-    std::shared_ptr<SourceFailure> failure;
-    std::unique_ptr<std::byte[]> buffer;  // read ahead from the file
+    std::unique_ptr<std::byte[]> buffer;  // read ahead from the file, when not hashed
     std::size_t bufferSize = 0;
-    std::size_t buffered = 0;  // bytes of the buffer not yet handed out, at its end
-};
+    std::span<std::byte> pending;  // read from the file, not yet handed out
+    std::string content;           // a late-content file's bytes
 
-// Refills the read-ahead buffer; the file is checked once it has been read whole.
-Result<void> refill(SourceData& data) {
-    const std::size_t n = std::min<std::uint64_t>(data.bufferSize, data.file->remaining());
-    auto read = data.file->readExactly({data.buffer.get() + data.bufferSize - n, n});
-    if (read && data.file->remaining() == 0) {
-        read = data.file->finish();
-    }
-    if (read) {
-        data.buffered = n;
-    }
-    return read;
-}
+    const DiscNode& disc() const { return files->tree.nodes[node]; }
+};
 
 SourceData& dataOf(IsoStream* stream) {
     return *static_cast<SourceData*>(reinterpret_cast<StreamRecord*>(stream)->data);
 }
 
+// Reads the file's next piece: into a buffer lent by the hasher when the image is hashed,
+// so the source is read once and hashed as the bytes libisofs gets. The file is checked
+// once it has been read whole; a file that changed gets no digest.
+Result<void> refill(SourceData& data) {
+    FileHasher* hasher = data.files->hasher.get();
+    const std::span<std::byte> target =
+        hasher != nullptr ? hasher->lend() : std::span(data.buffer.get(), data.bufferSize);
+    const std::size_t n = std::min<std::uint64_t>(target.size(), data.file->remaining());
+    auto read = data.file->readExactly(target.first(n));
+    const bool ended = data.file->remaining() == 0;
+    if (read && ended) {
+        read = data.file->finish();
+    }
+    if (!read) {
+        return read;
+    }
+    if (hasher != nullptr) {
+        hasher->hash(n, ended ? data.files->tree.pathOf(data.node) : std::string());
+    }
+    data.pending = target.first(n);
+    return {};
+}
+
 int openSource(IsoStream* stream) {
     SourceData& data = dataOf(stream);
-    auto opened = SourceFile::open(data.path, data.plannedSize);
+    auto opened = SourceFile::open(data.disc().source, data.disc().size);
     if (!opened) {
-        data.failure->record(opened.error());
+        data.files->failure.record(opened.error());
         return static_cast<int>(ISO_FILE_ERROR);
     }
     data.file.emplace(std::move(*opened));
-    data.bufferSize =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, data.plannedSize));
-    data.buffer = std::make_unique_for_overwrite<std::byte[]>(data.bufferSize);
-    data.buffered = 0;
+    if (!data.files->hasher) {
+        data.bufferSize =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, data.disc().size));
+        data.buffer = std::make_unique_for_overwrite<std::byte[]>(data.bufferSize);
+    }
+    data.pending = {};
     return ISO_SUCCESS;
 }
 
@@ -74,12 +89,12 @@ int closeSource(IsoStream* stream) {
     SourceData& data = dataOf(stream);
     data.file.reset();
     data.buffer.reset();
-    data.buffered = 0;
+    data.pending = {};
     return ISO_SUCCESS;
 }
 
 off_t sizeOfSource(IsoStream* stream) {
-    return static_cast<off_t>(dataOf(stream).plannedSize);
+    return static_cast<off_t>(dataOf(stream).disc().size);
 }
 
 // Fills the whole request unless the file ends: libisofs takes a short read as the end.
@@ -90,16 +105,16 @@ int readSource(IsoStream* stream, void* buffer, size_t count) {
     }
     auto* out = static_cast<std::byte*>(buffer);
     std::size_t done = 0;
-    while (done < count && (data.buffered > 0 || data.file->remaining() > 0)) {
-        if (data.buffered == 0) {
+    while (done < count && (!data.pending.empty() || data.file->remaining() > 0)) {
+        if (data.pending.empty()) {
             if (auto refilled = refill(data); !refilled) {
-                data.failure->record(refilled.error());
+                data.files->failure.record(refilled.error());
                 return static_cast<int>(ISO_FILE_READ_ERROR);
             }
         }
-        const std::size_t n = std::min(count - done, data.buffered);
-        std::memcpy(out + done, data.buffer.get() + data.bufferSize - data.buffered, n);
-        data.buffered -= n;
+        const std::size_t n = std::min(count - done, data.pending.size());
+        std::memcpy(out + done, data.pending.data(), n);
+        data.pending = data.pending.subspan(n);
         done += n;
     }
     return static_cast<int>(done);
@@ -112,7 +127,7 @@ int sourceIsRepeatable(IsoStream*) {
 void idOfSource(IsoStream* stream, unsigned int* fsId, dev_t* devId, ino_t* inoId) {
     *fsId = kFileSystemId;
     *devId = 0;
-    *inoId = static_cast<ino_t>(dataOf(stream).serial);  // unique: no two files are merged
+    *inoId = static_cast<ino_t>(dataOf(stream).node);  // unique: no two files are merged
 }
 
 void freeSource(IsoStream* stream) {
@@ -131,6 +146,43 @@ int noClone(IsoStream*, IsoStream**, int) {
     return static_cast<int>(ISO_STREAM_NO_CLONE);
 }
 
+// A late-content file: libisofs writes files in layout order, so when it opens this one
+// every other file has been read; its bytes are made from their digests then.
+int openLateContent(IsoStream* stream) {
+    SourceData& data = dataOf(stream);
+    if (data.files->hasher) {
+        data.files->hasher->finishAll();
+    }
+    auto content = data.disc().lateContent();
+    if (content && content->size() != data.disc().size) {
+        content = makeError("disc path \"" + data.files->tree.pathOf(data.node) +
+                            "\": its content is " + std::to_string(content->size()) +
+                            " bytes, planned were " + std::to_string(data.disc().size));
+    }
+    if (!content) {
+        data.files->failure.record(content.error());
+        return static_cast<int>(ISO_FILE_ERROR);
+    }
+    data.content = std::move(*content);
+    data.pending = std::as_writable_bytes(std::span(data.content));
+    return ISO_SUCCESS;
+}
+
+int closeLateContent(IsoStream* stream) {
+    SourceData& data = dataOf(stream);
+    data.content = {};
+    data.pending = {};
+    return ISO_SUCCESS;
+}
+
+int readLateContent(IsoStream* stream, void* buffer, size_t count) {
+    SourceData& data = dataOf(stream);
+    const std::size_t n = std::min(count, data.pending.size());
+    std::memcpy(buffer, data.pending.data(), n);
+    data.pending = data.pending.subspan(n);
+    return static_cast<int>(n);
+}
+
 IsoStreamIface kSourceInterface = {
     4,
     {'u', 's', 'e', 'r'},
@@ -138,6 +190,22 @@ IsoStreamIface kSourceInterface = {
     closeSource,
     sizeOfSource,
     readSource,
+    sourceIsRepeatable,
+    idOfSource,
+    freeSource,
+    updateSourceSize,
+    noInputStream,
+    nullptr,
+    noClone,
+};
+
+IsoStreamIface kLateContentInterface = {
+    4,
+    {'u', 's', 'e', 'r'},
+    openLateContent,
+    closeLateContent,
+    sizeOfSource,
+    readLateContent,
     sourceIsRepeatable,
     idOfSource,
     freeSource,
@@ -161,20 +229,22 @@ std::optional<Error> SourceFailure::first() const {
     return m_error;
 }
 
-iso_stream* makeSourceStream(const std::filesystem::path& path, std::uint64_t plannedSize,
-                             std::uint64_t serial, std::shared_ptr<SourceFailure> failure) {
+ImageFiles::ImageFiles(DiscTree discTree, std::vector<FileDigest>* digests)
+    : tree(std::move(discTree)),
+      hasher(digests != nullptr ? std::make_unique<FileHasher>(*digests) : nullptr) {}
+
+iso_stream* makeFileStream(std::shared_ptr<ImageFiles> files, std::uint32_t node) {
     // libisofs releases the record with free(), so it comes from malloc.
     auto* record = static_cast<StreamRecord*>(std::calloc(1, sizeof(StreamRecord)));
     if (record == nullptr) {
         return nullptr;
     }
-    record->interface = &kSourceInterface;
+    const bool late = static_cast<bool>(files->tree.nodes[node].lateContent);
+    record->interface = late ? &kLateContentInterface : &kSourceInterface;
     record->refcount = 1;
     auto* data = new SourceData;
-    data->path = path;
-    data->plannedSize = plannedSize;
-    data->serial = serial;
-    data->failure = std::move(failure);
+    data->files = std::move(files);
+    data->node = node;
     record->data = data;
     return reinterpret_cast<iso_stream*>(record);
 }

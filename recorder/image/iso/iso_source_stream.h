@@ -1,15 +1,18 @@
 #pragma once
-// libisofs reads every file through this stream, so a source that changed or vanished
+// libisofs reads every file through these streams: a source that changed or vanished
 // after planning is caught by SourceFile and reported with its name instead of being
-// padded or cut by the library.
+// padded or cut by the library; a hashed image's files are hashed as they are read; a
+// late-content file is made when libisofs reaches it, after every other file.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/result.h"
+#include "recorder/image/disc_tree.h"
+#include "recorder/image/file_hasher.h"
 
 struct iso_stream;
 
@@ -27,9 +30,18 @@ private:
     std::optional<Error> m_error;
 };
 
+// What the file streams of one image share with the image stream that reads it.
+struct ImageFiles {
+    // With `digests`, every file with data but a late-content one is hashed as it is read.
+    ImageFiles(DiscTree discTree, std::vector<FileDigest>* digests);
+
+    const DiscTree tree;
+    SourceFailure failure;
+    const std::unique_ptr<FileHasher> hasher;  // only libisofs's writer thread feeds it
+};
+
 // A new libisofs stream (one reference, owned by the caller until it is given to
-// iso_tree_add_new_file) reading `path`, which must still have `plannedSize` bytes.
-iso_stream* makeSourceStream(const std::filesystem::path& path, std::uint64_t plannedSize,
-                             std::uint64_t serial, std::shared_ptr<SourceFailure> failure);
+// iso_tree_add_new_file) for the file `node` of the shared tree.
+iso_stream* makeFileStream(std::shared_ptr<ImageFiles> files, std::uint32_t node);
 
 }  // namespace lodestack::image::iso

@@ -47,13 +47,23 @@ std::string readAll(const fsys::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Joliet cannot hold the names sha256sum escapes (see JolietRefusesANameItWouldChange).
+struct SumsFileSystem {
+    const char* name;
+    const char* line;
+    bool oddNames;
+};
+const SumsFileSystem kSumsFileSystems[] = {{"UDF", "FileSystem = UDF 2.50", true},
+                                           {"Joliet", "FileSystem = Joliet", false}};
+
 class ChecksumDisc : public KilnwriteTest {
 protected:
-    // The usual sources and two names sha256sum must escape.
-    fsys::path writeList(const std::vector<std::string>& settings) {
+    // The usual sources and, unless left out, two names sha256sum must escape.
+    fsys::path writeList(const std::vector<std::string>& settings, bool oddNames = true) {
         const std::string base = text::escapeLineSafePath(m_sources.string());
         std::vector<std::string> lines = settings;
-        for (const std::string& odd : {std::string("back\\slash"), std::string("line\nbreak")}) {
+        const std::vector<std::string> oddFiles = {"back\\slash", "line\nbreak"};
+        for (const std::string& odd : oddNames ? oddFiles : std::vector<std::string>{}) {
             EXPECT_TRUE(fs::writeFileAtomically(m_sources / odd, "odd: " + odd));
             lines.push_back("DATA=job/" + text::escapeLineSafePath(odd) + "<" + base + "/" +
                             text::escapeLineSafePath(odd));
@@ -77,6 +87,8 @@ protected:
         return image;
     }
 
+    void checkListOnTheDisc(const SumsFileSystem& fileSystem);
+
     fsys::path extract(const fsys::path& image, const std::string& name) {
         const fsys::path folder = m_work / name;
         const std::string command =
@@ -87,8 +99,15 @@ protected:
 };
 
 TEST_F(ChecksumDisc, ListOnTheDiscChecksWithSha256sumAndABadByteNamesItsFile) {
-    const fsys::path list =
-        writeList({"Disc = CD", "Checksums = YES", "Option = Verify", "FileSystem = UDF 2.50"});
+    for (const SumsFileSystem& fileSystem : kSumsFileSystems) {
+        SCOPED_TRACE(fileSystem.name);
+        checkListOnTheDisc(fileSystem);
+    }
+}
+
+void ChecksumDisc::checkListOnTheDisc(const SumsFileSystem& fileSystem) {
+    const fsys::path list = writeList(
+        {"Disc = CD", "Checksums = YES", "Option = Verify", fileSystem.line}, fileSystem.oddNames);
     RunResult result;
     const fsys::path image = burn(list, result);
     ASSERT_EQ(result.last(), (Report{"", "OK", ""})) << result.console;
@@ -114,13 +133,14 @@ TEST_F(ChecksumDisc, ListOnTheDiscChecksWithSha256sumAndABadByteNamesItsFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string name = std::string(fileSystem.name) + " " + c.name;
         std::string bytes = image0;
         if (c.flipAt != std::string::npos) {
             bytes[c.flipAt] ^= 0x01;
         }
-        const fsys::path copy = m_work / (std::string(c.name) + ".img");
+        const fsys::path copy = m_work / (name + ".img");
         ASSERT_TRUE(fs::writeFileAtomically(copy, bytes));
-        const fsys::path root = extract(copy, c.name);
+        const fsys::path root = extract(copy, name);
         EXPECT_EQ(readAll(root / ".lodestack" / "SHA256SUMS"), kept);
         const SumsCheck check = sha256sumCheck(root, m_work);
         EXPECT_EQ(check.exitCode, c.failed.empty() ? 0 : 1) << check.output;
@@ -134,11 +154,27 @@ TEST_F(ChecksumDisc, ListOnTheDiscChecksWithSha256sumAndABadByteNamesItsFile) {
             }
         }
         EXPECT_EQ(failed, c.failed) << check.output;
-        EXPECT_EQ(ok + failed.size(), 6u) << check.output;  // every file of the disc is listed
+        // Every file of the disc is listed.
+        EXPECT_EQ(ok + failed.size(), fileSystem.oddNames ? 6u : 4u) << check.output;
     }
-    // The names sha256sum escapes, as it writes them.
-    EXPECT_THAT(kept, ::testing::HasSubstr("  job/back\\\\slash\n"));
-    EXPECT_THAT(kept, ::testing::HasSubstr("  job/line\\nbreak\n"));
+    if (fileSystem.oddNames) {  // the names sha256sum escapes, as it writes them
+        EXPECT_THAT(kept, ::testing::HasSubstr("  job/back\\\\slash\n"));
+        EXPECT_THAT(kept, ::testing::HasSubstr("  job/line\\nbreak\n"));
+    }
+}
+
+// libisofs would write "back_slash" while the list names "back\\slash": the disc fails
+// before a byte is written, naming the file.
+TEST_F(ChecksumDisc, JolietRefusesANameItWouldChange) {
+    const fsys::path list = writeList({"Disc = CD", "Checksums = YES", "FileSystem = Joliet"});
+    RunResult result;
+    burn(list, result);
+    EXPECT_EQ(result.last(), (Report{"", "Error", "System"})) << result.console;
+    EXPECT_THAT(result.console, ::testing::HasSubstr("job/back\\slash")) << result.console;
+    for (const Report& report : result.reports) {
+        EXPECT_NE(report.item, "Hashes");
+    }
+    EXPECT_FALSE(fsys::exists(m_work / "20240131235959-Test001.txt.sha256"));
 }
 
 TEST_F(ChecksumDisc, WithoutTheSwitchOrOnIsoNoListIsMade) {

@@ -112,6 +112,7 @@ struct DamageCase {
     const char* name;
     const char* marker;       // null: intact
     const char* damagedFile;  // of the tree
+    const char* fileSystem = "UDF";
 };
 
 class CheckAgainstSha256sum : public ChecksumCheckTest,
@@ -119,7 +120,7 @@ class CheckAgainstSha256sum : public ChecksumCheckTest,
 
 TEST_P(CheckAgainstSha256sum, NamesTheDamagedFileAsSha256sumDoes) {
     const DamageCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(writeJob(true));
+    ASSERT_NO_FATAL_FAILURE(writeJob(true, c.fileSystem));
     if (c.marker != nullptr) {
         ASSERT_NO_FATAL_FAILURE(flipByteOf(c.marker));
     }
@@ -138,7 +139,8 @@ TEST_P(CheckAgainstSha256sum, NamesTheDamagedFileAsSha256sumDoes) {
         sumsExpected.insert(pathOnDiscOf(c.damagedFile) + ": FAILED");
     }
     EXPECT_EQ(problemsOf(result), expected);
-    EXPECT_EQ(verifiedCount(result), std::to_string(kTreeFiles.size() - expected.size()));
+    const std::size_t files = kTreeFiles.size() - (c.fileSystem == std::string("Joliet") ? 2 : 0);
+    EXPECT_EQ(verifiedCount(result), std::to_string(files - expected.size()));
     EXPECT_FALSE(fsys::exists(m_temp / "Restore.txt"));  // a check needs no description
 
     const SumsRun sums = sha256sumOnExtraction(image(), m_work / "extracted");
@@ -151,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{"Intact", nullptr, ""},
                       DamageCase{"FlippedByteInBigFile", ChecksumDiscTest::kBigMarker, "big.bin"},
                       DamageCase{"FlippedByteInBackslashName", ChecksumDiscTest::kBackslashMarker,
-                                 "odd/back\\slash.txt"}),
+                                 "odd/back\\slash.txt"},
+                      DamageCase{"JolietIntact", nullptr, "", "Joliet"},
+                      DamageCase{"JolietFlippedByteInBigFile", ChecksumDiscTest::kBigMarker,
+                                 "big.bin", "Joliet"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 TEST_F(ChecksumCheckTest, CataloguesHashesAreCheckedBesideTheDiscsList) {

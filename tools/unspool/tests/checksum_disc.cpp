@@ -34,7 +34,10 @@ void ChecksumDiscTest::SetUp() {
     writeFile(m_sources / "odd/line\nbreak.txt", "odd: a line break in the name");
 }
 
-void ChecksumDiscTest::writeJob(bool checksums) {
+void ChecksumDiscTest::writeJob(bool checksums, const std::string& fileSystem) {
+    if (fileSystem == "Joliet") {
+        fsys::remove_all(m_sources / "odd");
+    }
     const std::vector<std::string> job{
         std::string("DiscTitle = ") + kJobId,
         std::string("Label = ") + kJobId,
@@ -45,7 +48,7 @@ void ChecksumDiscTest::writeJob(bool checksums) {
         "IndexFile = YES",
         std::string("IndexFileName = ") + kJobId + ".db",
         "AddIndexFile = NO",
-        "FileSystem = UDF",
+        "FileSystem = " + fileSystem,
         checksums ? "Checksums = YES" : "Checksums = NO",
         "ArchivePath = " + text::escapeLineSafePath(m_sources.string())};
     const auto lists = planJob(job, kJobId);

@@ -19,8 +19,9 @@ public:
 
     void SetUp() override;
 
-    // Plans and writes the one disc of the tree; labelled "<kJobId>-001".
-    void writeJob(bool checksums);
+    // Plans and writes the one disc of the tree in that file system; labelled
+    // "<kJobId>-001". Joliet cannot hold the odd names: a Joliet job leaves them out.
+    void writeJob(bool checksums, const std::string& fileSystem = "UDF");
     // Flips one byte of the disc in the drive where its data holds the marker.
     void flipByteOf(const std::string& marker);
     // "<device id>:/<path on the disc>" of a file of the tree.

@@ -26,6 +26,7 @@ struct SumsCase {
     const char* corruptMarker;  // unique content of the file to corrupt; null for none
     const char* failedFile;     // the file that must fail; null for none
     int verified;               // -1 when the disc carries no list
+    const char* fileSystem = "UDF";
 };
 
 class ChecksumRestoreTest : public ChecksumDiscTest,
@@ -33,7 +34,7 @@ class ChecksumRestoreTest : public ChecksumDiscTest,
 
 TEST_P(ChecksumRestoreTest, RestoresAndProvesEachFile) {
     const SumsCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(writeJob(c.checksums));
+    ASSERT_NO_FATAL_FAILURE(writeJob(c.checksums, c.fileSystem));
     if (c.corruptMarker != nullptr) {
         ASSERT_NO_FATAL_FAILURE(flipByteOf(c.corruptMarker));
     }
@@ -81,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
     Discs, ChecksumRestoreTest,
     ::testing::Values(SumsCase{"Intact", true, nullptr, nullptr, 5},
                       SumsCase{"FlippedByte", true, ChecksumDiscTest::kBigMarker, "big.bin", 4},
-                      SumsCase{"WithoutList", false, nullptr, nullptr, -1}),
+                      SumsCase{"WithoutList", false, nullptr, nullptr, -1},
+                      SumsCase{"JolietIntact", true, nullptr, nullptr, 3, "Joliet"},
+                      SumsCase{"JolietFlippedByte", true, ChecksumDiscTest::kBigMarker, "big.bin",
+                               2, "Joliet"},
+                      SumsCase{"JolietWithoutList", false, nullptr, nullptr, -1, "Joliet"}),
     [](const ::testing::TestParamInfo<SumsCase>& info) { return info.param.name; });
 
 }  // namespace
