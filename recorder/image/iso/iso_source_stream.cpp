@@ -183,37 +183,27 @@ int readLateContent(IsoStream* stream, void* buffer, size_t count) {
     return static_cast<int>(n);
 }
 
-IsoStreamIface kSourceInterface = {
-    4,
-    {'u', 's', 'e', 'r'},
-    openSource,
-    closeSource,
-    sizeOfSource,
-    readSource,
-    sourceIsRepeatable,
-    idOfSource,
-    freeSource,
-    updateSourceSize,
-    noInputStream,
-    nullptr,
-    noClone,
-};
+// The two kinds of file stream differ only in how they open, read and close.
+IsoStreamIface streamInterface(int (*open)(IsoStream*), int (*close)(IsoStream*),
+                               int (*read)(IsoStream*, void*, size_t)) {
+    return {4,
+            {'u', 's', 'e', 'r'},
+            open,
+            close,
+            sizeOfSource,
+            read,
+            sourceIsRepeatable,
+            idOfSource,
+            freeSource,
+            updateSourceSize,
+            noInputStream,
+            nullptr,
+            noClone};
+}
 
-IsoStreamIface kLateContentInterface = {
-    4,
-    {'u', 's', 'e', 'r'},
-    openLateContent,
-    closeLateContent,
-    sizeOfSource,
-    readLateContent,
-    sourceIsRepeatable,
-    idOfSource,
-    freeSource,
-    updateSourceSize,
-    noInputStream,
-    nullptr,
-    noClone,
-};
+IsoStreamIface kSourceInterface = streamInterface(openSource, closeSource, readSource);
+IsoStreamIface kLateContentInterface =
+    streamInterface(openLateContent, closeLateContent, readLateContent);
 
 }  // namespace
 
