@@ -2,6 +2,9 @@
 """Times unspool restoring each data set from a virtual disc against `7z x` of the same
 disc image and against `cp -r` of the source tree, in the same invocation and on a warm
 cache. Each set is planned by tallyman onto one BD and written by kilnwrite first.
+unspool makes every file durable before it reports it and 7z does not, so `7z x` followed
+by a sync of the target's file system stands beside it as the like-for-like yardstick.
+Every run starts with nothing left to write from the run before.
 
 Usage: restore_bench.py [--bin build/bin] [--small-files 50000] [--large-files 3]
                         [--large-mib 512] [--runs 3] [--keep DIR]
@@ -12,6 +15,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from datasets import add_arguments, best, drive_workspace, record, timed  # noqa: E402
@@ -48,9 +52,16 @@ def burn(bins, env, folder, work):
     return os.path.join(env["LODESTACK_HOME"], "Drives", "bench", "disc.img")
 
 
+def fresh(folder):
+    """Removes what a previous run left in folder and writes out everything pending, so
+    no run pays for the one before it."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.sync()
+
+
 def time_unspool(bins, env, work):
     restored = os.path.join(work, "restored")
-    shutil.rmtree(restored, ignore_errors=True)
+    fresh(restored)
     description = os.path.join(work, "Restore.txt")
     write_utf16(description, ["RestoreItem = SpecialPath", "RestorePath = " + restored,
                               "Combine = Yes", "TempPath = " + os.path.join(work, "segments"),
@@ -59,15 +70,19 @@ def time_unspool(bins, env, work):
                   "--target", "sim:bench"], env)
 
 
-def time_7z(image, work):
+def time_7z(image, work, durable=False):
     out = os.path.join(work, "7z")
-    shutil.rmtree(out, ignore_errors=True)
-    return timed(["7z", "x", "-y", "-o" + out, image])
+    fresh(out)
+    start = time.perf_counter()
+    timed(["7z", "x", "-y", "-o" + out, image])
+    if durable:
+        subprocess.run(["sync", "--file-system", out], check=True)
+    return time.perf_counter() - start
 
 
 def time_cp(folder, work):
     out = os.path.join(work, "cp")
-    shutil.rmtree(out, ignore_errors=True)
+    fresh(out)
     return timed(["cp", "-r", folder, out])
 
 
@@ -75,12 +90,16 @@ def bench_set(name, folder, bins, env, work, runs):
     image = burn(bins, env, folder, work)
     ours = best(runs, lambda: time_unspool(bins, env, work))
     seven = best(runs, lambda: time_7z(image, work))
+    seven_synced = best(runs, lambda: time_7z(image, work, durable=True))
     cp = best(runs, lambda: time_cp(folder, work))
     good = ours <= seven and ours <= CP_GOAL * cp
-    print("%-6s unspool %6.2fs  7z x %6.2fs  cp -r %6.2fs  | %4.2fx 7z  %4.2fx cp  %s"
-          % (name, ours, seven, cp, ours / seven, ours / cp, "ok" if good else "BELOW GOAL"))
-    record("unspool restore, %s" % name, ours, [("7z x", seven), ("cp -r", cp)],
-           "%.2fx 7z, %.2fx cp" % (ours / seven, ours / cp),
+    print("%-6s unspool %6.2fs  7z x %6.2fs  7z x + sync %6.2fs  cp -r %6.2fs  "
+          "| %4.2fx 7z  %4.2fx 7z+sync  %4.2fx cp  %s"
+          % (name, ours, seven, seven_synced, cp, ours / seven, ours / seven_synced, ours / cp,
+             "ok" if good else "BELOW GOAL"))
+    record("unspool restore, %s" % name, ours,
+           [("7z x", seven), ("7z x + sync", seven_synced), ("cp -r", cp)],
+           "%.2fx 7z, %.2fx 7z+sync, %.2fx cp" % (ours / seven, ours / seven_synced, ours / cp),
            "<= 1.0x 7z, <= %.1fx cp" % CP_GOAL, good)
     subprocess.run([os.path.join(bins, "simdrive"), "take", "bench",
                     os.path.join(work, "taken.img")], check=True, env=env)

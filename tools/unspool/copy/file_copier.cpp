@@ -117,26 +117,17 @@ std::optional<SealedFile> FileCopier::stream(const COPYINFO& record, const Targe
     if (!source || !folder) {
         return std::nullopt;
     }
-    auto file = NewFile::create(std::move(folder));
+    auto file = NewFile::create(std::move(folder), record.size);
     if (!file) {
         return std::nullopt;
     }
     checksums::Sha256 hash;
     while (file->size() < record.size) {
-        const std::uint64_t wanted =
-            std::min<std::uint64_t>(kCopyChunk, record.size - file->size());
-        const auto got = (*source)->read(file->size(), std::span(m_buffer).first(wanted));
-        if (!got || *got == 0) {
+        const auto bytes =
+            readAhead(**source, file->size(), record.size, expected != nullptr ? &hash : nullptr);
+        if (!bytes || !file->append(*bytes)) {
             return std::nullopt;
         }
-        const auto bytes = std::span<const std::byte>(m_buffer).first(*got);
-        if (!file->append(bytes)) {
-            return std::nullopt;
-        }
-        if (expected != nullptr) {
-            hash.update(bytes);
-        }
-        reportProgress(file->size());
     }
     // A file that differs from the list stays under its hidden name and is discarded.
     if (expected != nullptr && *expected != hash.finish()) {
@@ -147,6 +138,28 @@ std::optional<SealedFile> FileCopier::stream(const COPYINFO& record, const Targe
         return std::nullopt;
     }
     return std::move(*sealed);
+}
+
+std::optional<std::span<const std::byte>> FileCopier::readAhead(discfs::DiscFile& source,
+                                                                std::uint64_t offset,
+                                                                std::uint64_t size,
+                                                                checksums::Sha256* hash) {
+    const auto buffer = m_buffer.bytes().first(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kWriteChunk, size - offset)));
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const auto piece = buffer.subspan(filled, std::min(kCopyChunk, buffer.size() - filled));
+        const auto got = source.read(offset + filled, piece);
+        if (!got || *got == 0) {
+            return std::nullopt;
+        }
+        if (hash != nullptr) {
+            hash->update(piece.first(*got));
+        }
+        filled += *got;
+        reportProgress(offset + filled);
+    }
+    return buffer;
 }
 
 void FileCopier::settle(const COPYINFO& record, const std::string& destination,
@@ -184,9 +197,7 @@ void FileCopier::reportProgress(std::uint64_t bytesOfCurrentFile) {
         m_batch.report([this, percent] { m_reports.progress(percent); });
     }
     // Also amid a large file, so the caller's progress never waits long on the batch.
-    if (m_batch.due()) {
-        m_batch.flush();
-    }
+    m_batch.advance();
 }
 
 bool FileCopier::isOpenFolder(const RestoreFolder& folder) const {

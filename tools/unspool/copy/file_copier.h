@@ -1,10 +1,11 @@
 #pragma once
 // Copies the listed files off the disc: each to its destination under the
-// conflict policy, segments of split files into the temporary folder, in 64 KiB
-// chunks whose reads give up on a stalled drive, with a report for every file
-// that fails and for every change of the whole percent. Each file is hashed as it
-// is read; one whose digest differs from the disc's checksum list fails. Copied
-// files are made durable in batches (restore_batch.h).
+// conflict policy, segments of split files into the temporary folder, read in
+// 64 KiB chunks whose reads give up on a stalled drive and written in runs of up
+// to 32 MiB, with a report for every file that fails and for every change of the
+// whole percent. Each file is hashed as it is read; one whose digest differs from
+// the disc's checksum list fails. Copied files are made durable in batches
+// (restore_batch.h).
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "discfs/disc_file_system.h"
 #include "tools/unspool/copy/copy_list.h"
 #include "tools/unspool/copy/disc_sums.h"
+#include "tools/unspool/copy/new_file.h"
 #include "tools/unspool/copy/restore_batch.h"
 #include "tools/unspool/copy/restore_folder.h"
 #include "tools/unspool/description/restore_description.h"
@@ -22,6 +24,8 @@
 namespace lodestack::unspool {
 
 inline constexpr std::size_t kCopyChunk = 64 * 1024;
+// Fewer, larger writes: a large file is written directly from this buffer.
+inline constexpr std::size_t kWriteChunk = 32 * 1024 * 1024;
 
 struct CopyCounters {
     Tally copied;     // files and segments copied
@@ -42,7 +46,7 @@ public:
           m_settings(settings),
           m_reports(reports),
           m_sums(sums),
-          m_buffer(kCopyChunk),
+          m_buffer(kWriteChunk),
           m_batch(limits) {}
 
     CopyCounters copyAll(const CopyList& list, DiscDrive& drive);
@@ -60,6 +64,10 @@ private:
     void copyTo(const COPYINFO& record, const Target& target, bool collectedSegment);
     std::optional<SealedFile> stream(const COPYINFO& record, const Target& target,
                                      const checksums::Sha256Digest* expected);
+    // Fills the buffer with the next bytes of the file, or as much as is left.
+    std::optional<std::span<const std::byte>> readAhead(discfs::DiscFile& source,
+                                                        std::uint64_t offset, std::uint64_t size,
+                                                        checksums::Sha256* hash);
     void settle(const COPYINFO& record, const std::string& destination, bool collectedSegment,
                 bool verified, bool placed);
     void abandon(const COPYINFO& record);
@@ -74,7 +82,7 @@ private:
     const RestoreSettings& m_settings;
     UnspoolReports& m_reports;
     const DiscSums& m_sums;
-    std::vector<std::byte> m_buffer;
+    AlignedBuffer m_buffer;
     RestoreBatch m_batch;
     RestoreFolder m_openFolder;
     std::shared_ptr<const FolderHandle> m_openHandle;

@@ -2,8 +2,11 @@
 // the flush, and then everything comes out in the order it happened.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -54,7 +57,8 @@ protected:
 
     fsys::path m_folder;
     std::shared_ptr<const FolderHandle> m_handle;
-    RestoreBatch m_batch;
+    // advance() starts settling every second file.
+    RestoreBatch m_batch{BatchLimits{.files = 2}};
     std::vector<std::string> m_log;
 };
 
@@ -114,6 +118,114 @@ TEST_F(RestoreBatchTest, AFileEndingInZerosKeepsItsWholeLength) {
             m_batch.flush();
         }
         EXPECT_EQ(test_support::readFile(m_folder / name), data + zeros) << name;
+    }
+}
+
+TEST_F(RestoreBatchTest, ReportsAndNamesWaitForTheBatchSettlingBeforeThem) {
+    add("a.txt", "one");
+    add("b.txt", "two");
+    m_batch.advance();  // the first batch settles while the next is copied
+    report("while a and b settle");
+    add("c.txt", "three");
+
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_batch.claims(*m_handle, "a.txt"));
+    EXPECT_TRUE(m_batch.claims(*m_handle, "c.txt"));
+
+    m_batch.flush();
+
+    EXPECT_EQ(m_log, (std::vector<std::string>{"a.txt placed", "b.txt placed",
+                                               "while a and b settle", "c.txt placed"}));
+    EXPECT_FALSE(m_batch.claims(*m_handle, "a.txt"));
+    EXPECT_EQ(readTree(m_folder), (std::map<std::string, std::string>{
+                                      {"a.txt", "one"}, {"b.txt", "two"}, {"c.txt", "three"}}));
+}
+
+TEST_F(RestoreBatchTest, AFileReplacedByALaterBatchKeepsTheLaterContent) {
+    add("x.txt", "first", true);
+    add("y.txt", "other", true);
+    m_batch.advance();
+    add("x.txt", "second", true);
+
+    m_batch.flush();
+
+    EXPECT_EQ(m_log, (std::vector<std::string>{"x.txt placed", "y.txt placed", "x.txt placed"}));
+    EXPECT_EQ(test_support::readFile(m_folder / "x.txt"), "second");
+}
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fsys::directory_iterator("/proc/self/fd"), fsys::directory_iterator()));
+}
+
+// A disc of one file per folder: every waiting file holds its folder open, so the
+// folders a batch may hold are bounded, not only its files.
+TEST_F(RestoreBatchTest, OneFilePerFolderHoldsNoMoreFoldersOpenThanTheLimit) {
+    constexpr std::size_t kFolderLimit = 4;
+    RestoreBatch batch(BatchLimits{.files = 2000, .folders = kFolderLimit});
+    const std::size_t before = openDescriptors();
+    std::size_t most = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        fsys::create_directory(m_folder / name);
+        auto opened = FolderHandle::open(RestoreFolder{(m_folder / name).string(), {}, false}, false);
+        ASSERT_TRUE(opened);
+        auto file = NewFile::create(std::make_shared<const FolderHandle>(std::move(*opened)));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->append(std::as_bytes(std::span(name))));
+        auto done = file->seal();
+        ASSERT_TRUE(done);
+        batch.add(std::move(*done), "file", false, name.size(), [](bool placed) {
+            EXPECT_TRUE(placed);
+        });
+        batch.advance();
+        most = std::max(most, openDescriptors() - before);
+    }
+    batch.flush();
+
+    EXPECT_LE(most, 2 * kFolderLimit);  // the batch being filled and the one settling
+    EXPECT_EQ(test_support::readFile(m_folder / "f39" / "file"), "f39");
+}
+
+// Large files skip the page cache for whole aligned blocks; their tails, zero runs and
+// bytes from ordinary memory must still come out exactly.
+TEST_F(RestoreBatchTest, LargeFilesWrittenDirectlyComeOutWhole) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t zerosAt;  // a run of zeros from here to zerosEnd
+        std::size_t zerosEnd;
+        bool fromAlignedBuffer;
+    };
+    const Case cases[] = {
+        {"short_tail.bin", 9 * kMiB + 1000, 0, 0, true},
+        {"zeros_inside_and_at_the_end.bin", 10 * kMiB, kMiB, 2 * kMiB + 5, true},
+        {"ends_in_zeros.bin", 9 * kMiB, 8 * kMiB, 9 * kMiB, true},
+        {"unaligned_memory.bin", 9 * kMiB + 3, 0, 0, false},
+    };
+    const std::size_t chunk = 8 * kMiB;
+    AlignedBuffer buffer(chunk + 1);
+    for (const Case& test : cases) {
+        std::string content = test_support::randomBytes(test.size, 7);
+        std::fill(content.begin() + test.zerosAt, content.begin() + test.zerosEnd, '\0');
+        auto file = NewFile::create(m_handle, test.size);
+        ASSERT_TRUE(file);
+        for (std::size_t at = 0; at < test.size; at += chunk) {
+            const std::size_t length = std::min(chunk, test.size - at);
+            // From ordinary memory: one byte past the aligned start.
+            const auto piece = buffer.bytes().subspan(test.fromAlignedBuffer ? 0 : 1, length);
+            std::memcpy(piece.data(), content.data() + at, length);
+            ASSERT_TRUE(file->append(piece)) << test.name;
+        }
+        auto sealed = file->seal();
+        ASSERT_TRUE(sealed) << test.name;
+        m_batch.add(std::move(*sealed), test.name, false, test.size, [](bool) {});
+        m_batch.flush();
+        EXPECT_TRUE(test_support::readFile(m_folder / test.name) == content) << test.name;
+        struct stat info {};
+        ASSERT_EQ(::stat((m_folder / test.name).c_str(), &info), 0);
+        EXPECT_EQ(static_cast<std::size_t>(info.st_size), test.size) << test.name;
     }
 }
 
