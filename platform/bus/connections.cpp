@@ -1,5 +1,6 @@
 #include "platform/bus/connections.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -17,6 +18,21 @@ namespace {
 // A flood on one connection cannot hold the thread: the rest waits for the next turn.
 constexpr std::size_t kReadBudget = 2 * (kMaxPayload + kRequestHeaderSize);
 constexpr std::size_t kReadChunk = 64 * 1024;
+// How long one serving call goes on answering a sender's run of messages, and how long
+// it looks for the next one before leaving the connection to its watcher.
+constexpr auto kBurstSpan = std::chrono::milliseconds(2);
+constexpr auto kNextMessageWait = std::chrono::microseconds(100);
+
+bool moreArrivesSoon(int fd) {
+    const auto until = BusClock::now() + kNextMessageWait;
+    pollfd watched{fd, POLLIN, 0};
+    while (::poll(&watched, 1, 0) == 0) {
+        if (BusClock::now() >= until) {
+            return false;
+        }
+    }
+    return true;
+}
 // A buffer that once held a large payload is given back once it is empty.
 constexpr std::size_t kKeptCapacity = 64 * 1024;
 
@@ -122,13 +138,22 @@ bool ConnectionSet::serve(ConnectionId id, const Handler& handler) {
     if (connection.busy) {
         return true;
     }
-    const ReadOutcome read = readAvailable(connection);
-    const bool answered = read != ReadOutcome::Failed && answerFrames(connection, handler);
-    if (answered && read == ReadOutcome::Open) {
-        return true;
+    // A sender with a run of messages sends the next as soon as it has the reply: it is
+    // taken here while this thread is still awake, not after another wake-up, which on
+    // an idle machine costs several times the round trip. The span keeps a window's
+    // event loop responsive.
+    const auto until = BusClock::now() + kBurstSpan;
+    for (;;) {
+        const ReadOutcome read = readAvailable(connection);
+        const bool answered = read != ReadOutcome::Failed && answerFrames(connection, handler);
+        if (!answered || read != ReadOutcome::Open) {
+            m_connections.erase(id);
+            return false;
+        }
+        if (BusClock::now() >= until || !moreArrivesSoon(connection.fd.get())) {
+            return true;
+        }
     }
-    m_connections.erase(id);
-    return false;
 }
 
 std::vector<ConnectionId> ConnectionSet::closeStalled(BusClock::time_point now) {

@@ -63,11 +63,25 @@ void keep(const std::filesystem::path& socket, detail::UniqueFd fd) {
     keptConnection() = KeptConnection{socket, std::move(fd), detail::BusClock::now()};
 }
 
+// A reply comes within microseconds when the receiver is waiting for work; a thread
+// that sleeps at once pays the processor's wake-up on top, several times the round
+// trip on an idle machine. So the sender looks for the reply for a short while first.
+void awaitReplyBriefly(int fd) {
+    constexpr auto kLookFor = std::chrono::microseconds(100);
+    const auto until = std::chrono::steady_clock::now() + kLookFor;
+    pollfd watched{fd, POLLIN | POLLRDHUP, 0};
+    while (::poll(&watched, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+    }
+}
+
 // The reply, or nullopt when the connection ended without one.
 std::optional<std::int64_t> exchange(int fd, const std::string& request) {
     detail::ReplyBytes reply;
-    if (!posix::sendAll(fd, request.data(), request.size()) ||
-        !detail::readExact(fd, reply.data(), reply.size())) {
+    if (!posix::sendAll(fd, request.data(), request.size())) {
+        return std::nullopt;
+    }
+    awaitReplyBriefly(fd);
+    if (!detail::readExact(fd, reply.data(), reply.size())) {
         return std::nullopt;
     }
     return detail::decodeReply(reply).value_or(0);
