@@ -65,17 +65,18 @@ protected:
     };
     fsys::path catalogue(const std::string& jobId,
                          const std::optional<std::vector<HashRow>>& rows) {
-        std::vector<std::string> statements{"CREATE TABLE JobInfo (JobID TEXT, JobName TEXT)",
-                                            "INSERT INTO JobInfo VALUES ('" + jobId + "', 'Sums')"};
+        std::vector<SqlStatement> statements{
+            "CREATE TABLE JobInfo (JobID TEXT, JobName TEXT)",
+            {"INSERT INTO JobInfo VALUES (?, 'Sums')", {jobId}}};
         if (rows) {
             statements.emplace_back(
                 "CREATE TABLE FileHash (DiscIndex INTEGER, FilePath TEXT, FileName TEXT, "
                 "Sha256 TEXT)");
             for (const HashRow& row : *rows) {
                 const fsys::path onDisc = pathOnDiscOf(row.relative);
-                statements.push_back("INSERT INTO FileHash VALUES (" + std::to_string(row.disc) +
-                                     ", '" + onDisc.parent_path().string() + "', '" +
-                                     onDisc.filename().string() + "', '" + row.sha256 + "')");
+                statements.push_back({"INSERT INTO FileHash VALUES (?, ?, ?, ?)",
+                                      {std::int64_t{row.disc}, onDisc.parent_path().string(),
+                                       onDisc.filename().string(), row.sha256}});
             }
         }
         return makeDatabase(jobId + ".db", statements);

@@ -57,10 +57,29 @@ void materialise(const DiscFile& file, const fsys::path& source) {
     }
 }
 
-void execute(sqlite3* db, const std::string& statement) {
-    char* message = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "");
+void execute(sqlite3* db, const SqlStatement& statement) {
+    if (statement.values.empty()) {  // crafted databases may give several statements at once
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, statement.sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "");
+        return;
+    }
+    sqlite3_stmt* prepared = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, statement.sql.c_str(), -1, &prepared, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db) << ": " << statement.sql;
+    int column = 1;
+    for (const SqlStatement::Value& value : statement.values) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            sqlite3_bind_int64(prepared, column++, *number);
+        } else {
+            const auto& text = std::get<std::string>(value);
+            sqlite3_bind_text(prepared, column++, text.data(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+    const int status = sqlite3_step(prepared);
+    sqlite3_finalize(prepared);
+    ASSERT_TRUE(status == SQLITE_DONE || status == SQLITE_ROW) << sqlite3_errmsg(db);
 }
 
 }  // namespace
@@ -144,35 +163,33 @@ fsys::path UnspoolTest::makeIndex(const std::string& name, const std::vector<Fil
     for (const auto statement : tallyman::kCreateTables) {
         execute(db, std::string(statement));
     }
-    int row = 1;
+    std::int64_t row = 1;
     for (const FileRow& r : rows) {
-        execute(db,
-                "INSERT INTO FileInfo(row_num, FilePath, FileName, FileType, FileSize, "
-                "DiscIndex, FileDateTime) VALUES (" +
-                    std::to_string(row++) + ", '" + r.folder + "', '" + r.name + "', '', '" +
-                    std::to_string(r.size) + "', " + std::to_string(r.disc) +
-                    ", '2024-01-31 23:59:59')");
+        execute(db, {"INSERT INTO FileInfo(row_num, FilePath, FileName, FileType, FileSize, "
+                     "DiscIndex, FileDateTime) VALUES (?, ?, ?, '', ?, ?, '2024-01-31 23:59:59')",
+                     {row++, r.folder, r.name, static_cast<std::int64_t>(r.size),
+                      static_cast<std::int64_t>(r.disc)}});
     }
     if (job) {
-        execute(db,
-                "INSERT INTO JobInfo(JobID, JobName, Comments, DeviceName, DiscType, Copies, "
-                "Discs, DataQty, DataSize, CreateTime) VALUES ('20240131235959-" +
-                    job->jobName + "', '" + job->jobName + "', '', 'sim:writer', 'DVD', 1, 1, " +
-                    std::to_string(job->dataQty) + ", " + std::to_string(job->dataSize) + ", '" +
-                    job->createTime + "')");
+        execute(db, {"INSERT INTO JobInfo(JobID, JobName, Comments, DeviceName, DiscType, Copies, "
+                     "Discs, DataQty, DataSize, CreateTime) VALUES (?, ?, '', 'sim:writer', "
+                     "'DVD', 1, 1, ?, ?, ?)",
+                     {"20240131235959-" + job->jobName, job->jobName,
+                      static_cast<std::int64_t>(job->dataQty),
+                      static_cast<std::int64_t>(job->dataSize), job->createTime}});
     }
     sqlite3_close(db);
     return file;
 }
 
 fsys::path UnspoolTest::makeDatabase(const std::string& name,
-                                     const std::vector<std::string>& statements) {
+                                     const std::vector<SqlStatement>& statements) {
     const fsys::path file = m_work / "index" / name;
     fsys::create_directories(file.parent_path());
     fsys::remove(file);
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    for (const std::string& statement : statements) {
+    for (const SqlStatement& statement : statements) {
         execute(db, statement);
     }
     sqlite3_close(db);

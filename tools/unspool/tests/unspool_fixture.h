@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -57,6 +58,16 @@ struct FileRow {
     int disc = 1;
 };
 
+// SQL text and the values bound to its "?" in order, so names with quotes go in whole.
+struct SqlStatement {
+    using Value = std::variant<std::int64_t, std::string>;
+    SqlStatement(std::string text, std::vector<Value> boundValues = {})
+        : sql(std::move(text)), values(std::move(boundValues)) {}
+    SqlStatement(const char* text) : sql(text) {}
+    std::string sql;
+    std::vector<Value> values;
+};
+
 class UnspoolTest : public ::testing::Test {
 public:
     static constexpr const char* kCaller = "Lodestack";
@@ -74,7 +85,7 @@ public:
                                     const std::optional<JobRow>& job = JobRow{});
     // A database file made by the given statements, for crafted index databases.
     std::filesystem::path makeDatabase(const std::string& name,
-                                       const std::vector<std::string>& statements);
+                                       const std::vector<SqlStatement>& statements);
     // Sets a key of the drive's [Faults] section.
     void setFault(const std::string& key, const std::string& value);
     void insertBlank();
