@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,13 +12,20 @@ namespace lodestack::posix {
 
 namespace {
 
-// Calls step(bytes, count, done) until every byte is taken; step is one write call.
+// Buffered file writes go in pieces of at most this: on the Linux 6.x guests we run on,
+// writes of 512 KiB and more into a fresh file ran 4-8x slower than 64-256 KiB writes (the
+// kernel's copy into large page-cache folios), while more calls cost next to nothing.
+constexpr std::size_t kFileWritePiece = 256 * 1024;
+constexpr std::size_t kWholeTransfer = ~std::size_t{0};
+
+// Calls step(bytes, count, done) until every byte is taken, offering at most `piece`
+// bytes to each call; step is one write call.
 template <class Step>
-bool transferAll(const void* data, std::size_t size, Step step) {
+bool transferAll(const void* data, std::size_t size, std::size_t piece, Step step) {
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t taken = step(bytes + done, size - done, done);
+        const ssize_t taken = step(bytes + done, std::min(size - done, piece), done);
         if (taken < 0 && errno == EINTR) {
             continue;
         }
@@ -39,22 +47,24 @@ Error ioError(std::string_view what, const std::filesystem::path& file, int code
 }
 
 bool writeAll(int fd, const void* data, std::size_t size) {
-    return transferAll(data, size, [fd](const char* bytes, std::size_t count, std::size_t) {
-        return ::write(fd, bytes, count);
-    });
+    return transferAll(data, size, kFileWritePiece,
+                       [fd](const char* bytes, std::size_t count, std::size_t) {
+                           return ::write(fd, bytes, count);
+                       });
 }
 
 bool pwriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset) {
-    return transferAll(data, size,
+    return transferAll(data, size, kFileWritePiece,
                        [fd, offset](const char* bytes, std::size_t count, std::size_t done) {
                            return ::pwrite(fd, bytes, count, static_cast<off_t>(offset + done));
                        });
 }
 
 bool sendAll(int fd, const void* data, std::size_t size) {
-    return transferAll(data, size, [fd](const char* bytes, std::size_t count, std::size_t) {
-        return ::send(fd, bytes, count, MSG_NOSIGNAL);
-    });
+    return transferAll(data, size, kWholeTransfer,
+                       [fd](const char* bytes, std::size_t count, std::size_t) {
+                           return ::send(fd, bytes, count, MSG_NOSIGNAL);
+                       });
 }
 
 }  // namespace lodestack::posix

@@ -16,6 +16,8 @@ namespace lodestack::posix {
 Error ioError(std::string_view what, const std::filesystem::path& file, int code);
 
 // Each returns false on an error (errno says which) or when nothing more is taken.
+// writeAll and pwriteAll hand the kernel at most 256 KiB per call, which buffered file
+// writes need to run at full speed; writes that must stay whole (O_DIRECT) call pwrite.
 bool writeAll(int fd, const void* data, std::size_t size);
 inline bool writeAll(int fd, std::string_view bytes) {
     return writeAll(fd, bytes.data(), bytes.size());

@@ -19,10 +19,6 @@ namespace lodestack::recorder::sim {
 namespace {
 
 constexpr std::size_t kChunkBytes = 1024 * 1024;
-// Each write into disc.img's page cache stays at 256 KiB: on the Linux 6.x guests we run on,
-// buffered writes of 512 KiB and more ran 4-8x slower (the kernel's copy into large page-cache
-// folios dominated), while 64-256 KiB writes ran at the speed of `cat`.
-constexpr std::size_t kWritePieceBytes = 256 * 1024;
 
 // Reports only when the whole percent moves, so the caller is not flooded.
 class PercentTicker {
@@ -79,16 +75,6 @@ std::uint64_t failPoint(const WritePlan& plan, std::uint64_t size) {
     return bytes / image::kBlockSize * image::kBlockSize;
 }
 
-bool writePieces(int fd, std::span<const std::byte> bytes, std::uint64_t offset) {
-    for (std::size_t done = 0; done < bytes.size(); done += kWritePieceBytes) {
-        const auto piece = bytes.subspan(done, std::min(kWritePieceBytes, bytes.size() - done));
-        if (!posix::pwriteAll(fd, piece.data(), piece.size(), offset + done)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStream& stream,
@@ -130,7 +116,7 @@ WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStre
         }
         const auto bytes = std::span<const std::byte>(buffer).first(*got);
         if (!plan.emulate) {
-            if (!writePieces(fd.get(), bytes, plan.offset + done)) {
+            if (!posix::pwriteAll(fd.get(), bytes.data(), bytes.size(), plan.offset + done)) {
                 outcome.result =
                     ioError(Exception::WriteFailed, "write failed on", imageFile, errno);
                 return outcome;

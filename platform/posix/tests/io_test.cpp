@@ -62,6 +62,18 @@ TEST(WholeTransfers, PositionedWriteLeavesTheRestAndTheOffsetAlone) {
     EXPECT_EQ(readToEnd(file.get()), std::string("0123ab6789\0\0XY", 14));
 }
 
+TEST(WholeTransfers, PositionedWriteLargerThanOneCallLandsWhole) {
+    char name[] = "/tmp/posix-io-XXXXXX";
+    UniqueFd file(::mkstemp(name));
+    ::unlink(name);
+    std::string sent((1 << 20) + 3, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<char>(i * 13 + i / 4093);
+    }
+    ASSERT_TRUE(pwriteAll(file.get(), sent.data(), sent.size(), 5));
+    EXPECT_EQ(readToEnd(file.get()), std::string(5, '\0') + sent);
+}
+
 TEST(WholeTransfers, FailuresAreReportedNotRaised) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
