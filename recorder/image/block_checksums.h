@@ -34,6 +34,7 @@ public:
 
 private:
     void absorb(std::span<const std::byte> bytes);
+    std::span<const std::byte> absorbWholeRanges(std::span<const std::byte> bytes);
 
     std::unique_ptr<ImageStream> m_inner;
     BlockChecksums m_checksums;
@@ -53,10 +54,18 @@ public:
     // Fails when fewer bytes were fed than the image holds.
     Result<void> finish();
 
-    std::uint64_t bytesVerified() const { return m_bytesDone; }
+    // Checks a piece read back at `start` bytes from the image start without feed()'s
+    // order, so several threads may check different pieces at once. The piece starts on a
+    // range boundary; a range it ends inside counts as the disc ending there.
+    Result<void> checkPiece(std::uint64_t start, std::span<const std::byte> bytes) const;
+    // Fails when fewer bytes were read back than the image holds.
+    Result<void> checkLength(std::uint64_t bytesReadBack) const;
+    std::uint64_t rangeBytes() const { return m_expected.blocksPerRange * kBlockSize; }
 
 private:
     Result<void> closeRange();
+    Result<void> compareRange(std::size_t index, std::uint64_t digest,
+                              std::uint64_t bytesInRange) const;
 
     const BlockChecksums& m_expected;
     std::uint64_t m_bytesDone = 0;

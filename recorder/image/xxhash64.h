@@ -27,4 +27,9 @@ private:
 
 std::uint64_t xxh64(std::span<const std::byte> bytes, std::uint64_t seed = 0);
 
+// xxh64 of each range of `rangeLength` bytes in a row (the last may be shorter), into
+// `digests`, which holds one per range; many ranges at once where the processor can.
+void xxh64Ranges(std::span<const std::byte> bytes, std::size_t rangeLength,
+                 std::span<std::uint64_t> digests);
+
 }  // namespace lodestack::image

@@ -4,9 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,6 +81,169 @@ std::uint64_t failPoint(const WritePlan& plan, std::uint64_t size) {
     return bytes / image::kBlockSize * image::kBlockSize;
 }
 
+// Reads a track back in pieces, taken in disc order by the calling thread and a helper.
+// The first failure in that order is the result: a piece after it is not taken any more,
+// and every piece before it is finished, so an earlier failure still wins.
+class TrackReader {
+public:
+    TrackReader(int fd, const std::filesystem::path& file, const ReadBackPlan& plan,
+                const simdev::DriveFaults& faults, const PieceCheck& check)
+        : m_fd(fd),
+          m_file(file),
+          m_plan(plan),
+          m_faults(faults),
+          m_check(check),
+          m_align(std::max<std::uint64_t>(plan.pieceAlign, 1)),
+          m_pieceBytes(std::max<std::uint64_t>(kChunkBytes / m_align, 1) * m_align),
+          m_pieceCount((plan.length + m_pieceBytes - 1) / m_pieceBytes) {}
+
+    bool hasSeveralPieces() const { return m_pieceCount > 1; }
+
+    // Reads and checks pieces until none is left; `checked` hears the bytes checked so far.
+    void work(const std::function<void(std::uint64_t)>& checked) {
+        std::unique_ptr<std::byte[]> buffer;
+        for (;;) {
+            const std::uint64_t index = m_nextPiece.fetch_add(1);
+            if (index >= m_pieceCount || index > m_failedPiece.load()) {
+                return;
+            }
+            if (!buffer) {
+                buffer = std::make_unique_for_overwrite<std::byte[]>(m_pieceBytes);
+            }
+            settle(index, readPiece(index, {buffer.get(), m_pieceBytes}));
+            if (checked) {
+                checked(checkedBytes());
+            }
+        }
+    }
+
+    // The bytes from the track's start that have all been checked.
+    std::uint64_t checkedBytes() {
+        std::lock_guard lock(m_mutex);
+        return std::min(m_checkedPieces * m_pieceBytes, m_plan.length);
+    }
+
+    Result<void> result() {
+        std::lock_guard lock(m_mutex);
+        return m_failure ? Result<void>(*m_failure) : Result<void>();
+    }
+
+private:
+    static constexpr std::uint64_t kNoPiece = ~0ull;
+
+    Result<void> readPiece(std::uint64_t index, std::span<std::byte> buffer) {
+        const std::uint64_t start = index * m_pieceBytes;
+        const auto piece =
+            buffer.first(static_cast<std::size_t>(std::min(m_pieceBytes, m_plan.length - start)));
+        const std::uint64_t at = m_plan.offset + start;
+        if (auto fault = injectedFault(at, piece.size()); !fault) {
+            return fault;
+        }
+        auto got = readFully(at, piece);
+        if (!got) {
+            return got.error();
+        }
+        if (*got == piece.size()) {
+            return m_check(start, piece);
+        }
+        // The disc ends inside this piece: what came before its end is checked first.
+        if (const std::size_t whole = *got / m_align * m_align; whole > 0) {
+            if (auto checked = m_check(start, piece.first(whole)); !checked) {
+                return checked;
+            }
+        }
+        return recorderError(Exception::ReadFailed,
+                             "the disc ends at block " +
+                                 std::to_string((at + *got) / image::kBlockSize) +
+                                 ", before the end of the track");
+    }
+
+    Result<void> injectedFault(std::uint64_t at, std::size_t length) {
+        for (const simdev::ByteRange& range : m_faults.unreadable) {
+            if (range.overlaps(at, length)) {
+                const std::uint64_t bad = std::max(at, range.offset);
+                return recorderError(
+                    Exception::ReadFailed,
+                    "unreadable sector at block " + std::to_string(bad / image::kBlockSize));
+            }
+        }
+        if (std::any_of(
+                m_faults.stalled.begin(), m_faults.stalled.end(),
+                [&](const simdev::ByteRange& range) { return range.overlaps(at, length); })) {
+            // One drive: a stall holds up every reader, and lasts as long as it did for one.
+            std::lock_guard hold(m_stall);
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.stallMs));
+        }
+        return {};
+    }
+
+    // Fewer bytes than asked only where the disc ends.
+    Result<std::size_t> readFully(std::uint64_t at, std::span<std::byte> out) const {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t got =
+                ::pread(m_fd, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return ioError(Exception::ReadFailed, "read failed on", m_file, errno);
+            }
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    void settle(std::uint64_t index, Result<void> outcome) {
+        std::lock_guard lock(m_mutex);
+        if (!outcome) {
+            if (index < m_failedPiece.load()) {
+                m_failedPiece = index;
+                m_failure = outcome.error();
+            }
+            return;
+        }
+        m_checkedAhead.insert(index);
+        while (!m_checkedAhead.empty() && *m_checkedAhead.begin() == m_checkedPieces) {
+            m_checkedAhead.erase(m_checkedAhead.begin());
+            ++m_checkedPieces;
+        }
+    }
+
+    const int m_fd;
+    const std::filesystem::path& m_file;
+    const ReadBackPlan& m_plan;
+    const simdev::DriveFaults& m_faults;
+    const PieceCheck& m_check;
+    const std::uint64_t m_align;
+    const std::uint64_t m_pieceBytes;
+    const std::uint64_t m_pieceCount;
+    std::atomic<std::uint64_t> m_nextPiece{0};
+    std::atomic<std::uint64_t> m_failedPiece{kNoPiece};
+    std::mutex m_stall;
+    std::mutex m_mutex;  // guards the failure and the checked pieces
+    std::optional<Error> m_failure;
+    std::uint64_t m_checkedPieces = 0;       // every piece before this one is checked
+    std::set<std::uint64_t> m_checkedAhead;  // checked pieces past one still being read
+};
+
+// Copying a piece out of the page cache and hashing it keep one core busy; a helper taking
+// pieces beside the caller nearly halves the time. Each piece is read and hashed on one core:
+// handing read pieces to a hashing thread was slower, as every piece crossed caches.
+std::jthread startHelper(TrackReader& reader) {
+    if (!reader.hasSeveralPieces() || std::thread::hardware_concurrency() < 2) {
+        return {};
+    }
+    try {
+        return std::jthread([&reader] { reader.work({}); });
+    } catch (const std::system_error&) {
+        return {};  // the caller reads alone
+    }
+}
+
 }  // namespace
 
 WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStream& stream,
@@ -134,56 +303,23 @@ WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStre
     return outcome;
 }
 
-Result<void> readBack(const std::filesystem::path& imageFile, std::uint64_t offset,
-                      std::uint64_t length, const simdev::DriveFaults& faults,
-                      const std::function<Result<void>(std::span<const std::byte>)>& consume,
+Result<void> readBack(const std::filesystem::path& imageFile, const ReadBackPlan& plan,
+                      const simdev::DriveFaults& faults, const PieceCheck& check,
                       const ByteProgress& progress) {
     posix::UniqueFd fd(::open(imageFile.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return ioError(Exception::ReadFailed, "cannot open", imageFile, errno);
     }
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<std::byte> buffer(kChunkBytes);
-    PercentTicker ticker(length, progress);
-    std::uint64_t done = 0;
+    PercentTicker ticker(plan.length, progress);
     ticker.update(0);
-    while (done < length) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
-        const std::uint64_t at = offset + done;
-        for (const simdev::ByteRange& range : faults.unreadable) {
-            if (range.overlaps(at, want)) {
-                const std::uint64_t bad = std::max(at, range.offset);
-                return recorderError(
-                    Exception::ReadFailed,
-                    "unreadable sector at block " + std::to_string(bad / image::kBlockSize));
-            }
-        }
-        if (std::any_of(faults.stalled.begin(), faults.stalled.end(),
-                        [&](const simdev::ByteRange& range) { return range.overlaps(at, want); })) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(faults.stallMs));
-        }
-        const ssize_t got = ::pread(fd.get(), buffer.data(), want, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return ioError(Exception::ReadFailed, "read failed on", imageFile, errno);
-        }
-        if (got == 0) {
-            return recorderError(Exception::ReadFailed, "the disc ends at block " +
-                                                            std::to_string(at / image::kBlockSize) +
-                                                            ", before the end of the track");
-        }
-        if (auto consumed =
-                consume(std::span<const std::byte>(buffer).first(static_cast<std::size_t>(got)));
-            !consumed) {
-            return consumed;
-        }
-        done += static_cast<std::uint64_t>(got);
-        ticker.update(done);
+    TrackReader reader(fd.get(), imageFile, plan, faults, check);
+    {
+        const std::jthread helper = startHelper(reader);
+        reader.work([&](std::uint64_t checked) { ticker.update(checked); });
     }
-    return {};
+    ticker.update(reader.checkedBytes());
+    return reader.result();
 }
 
 }  // namespace lodestack::recorder::sim

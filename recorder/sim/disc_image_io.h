@@ -35,10 +35,24 @@ struct WriteOutcome {
 WriteOutcome writeImage(const std::filesystem::path& imageFile, image::ImageStream& stream,
                         const WritePlan& plan, const ByteProgress& progress);
 
-// Reads [offset, offset + length) of disc.img into the verifier, honouring faults.
-Result<void> readBack(const std::filesystem::path& imageFile, std::uint64_t offset,
-                      std::uint64_t length, const simdev::DriveFaults& faults,
-                      const std::function<Result<void>(std::span<const std::byte>)>& consume,
+struct ReadBackPlan {
+    std::uint64_t offset = 0;      // where the track starts in disc.img
+    std::uint64_t length = 0;      // bytes in the track
+    std::uint64_t pieceAlign = 1;  // every piece but the last is a multiple of this
+};
+
+// Checks one piece of the track as read back; `start` counts from the track's start.
+// Called from two threads at once for different pieces, in no fixed order.
+using PieceCheck =
+    std::function<Result<void>(std::uint64_t start, std::span<const std::byte> bytes)>;
+
+// Reads the track back from disc.img, honouring faults, and checks every piece; a second
+// thread reads and checks beside the caller's. The result is the first failure in disc
+// order (a fault, a read error, a disc shorter than the track, a failed check), and every
+// piece before it has been checked. Progress counts the bytes checked from the track's
+// start and is reported on the calling thread.
+Result<void> readBack(const std::filesystem::path& imageFile, const ReadBackPlan& plan,
+                      const simdev::DriveFaults& faults, const PieceCheck& check,
                       const ByteProgress& progress);
 
 }  // namespace lodestack::recorder::sim

@@ -354,28 +354,29 @@ Result<void> SimRecorder::verify(const image::BlockChecksums& checksums, std::ui
     if (!state) {
         return state.error();
     }
-    image::ChecksumVerifier verifier(checksums);
+    const image::ChecksumVerifier verifier(checksums);
     const bool injectMismatch = state->faults.verifyFails;
-    auto consume = [&](std::span<const std::byte> bytes) -> Result<void> {
-        if (injectMismatch && verifier.bytesVerified() + bytes.size() > imageSize / 2) {
+    auto check = [&](std::uint64_t start, std::span<const std::byte> bytes) -> Result<void> {
+        if (injectMismatch && start + bytes.size() > imageSize / 2) {
             return recorderError(Exception::Miscompare,
                                  "block " + std::to_string(imageSize / 2 / image::kBlockSize) +
                                      " differs from the image (injected fault)");
         }
-        if (auto fed = verifier.feed(bytes); !fed) {
-            return recorderError(Exception::Miscompare, fed.error().message);
+        if (auto same = verifier.checkPiece(start, bytes); !same) {
+            return recorderError(Exception::Miscompare, same.error().message);
         }
         return {};
     };
     m_log.write("verify: " + std::to_string(imageSize) + " bytes from block " +
                 std::to_string(startBlock));
-    auto read =
-        readBack(m_drive.imageFile(), std::uint64_t{startBlock} * image::kBlockSize, imageSize,
-                 state->faults, consume, [this](std::uint64_t checked, std::uint64_t total) {
-                     notify(ProgressEvent::Verify, checked, total);
-                 });
+    const ReadBackPlan plan{std::uint64_t{startBlock} * image::kBlockSize, imageSize,
+                            verifier.rangeBytes()};
+    auto read = readBack(m_drive.imageFile(), plan, state->faults, check,
+                         [this](std::uint64_t checked, std::uint64_t total) {
+                             notify(ProgressEvent::Verify, checked, total);
+                         });
     if (read) {
-        if (auto finished = verifier.finish(); !finished) {
+        if (auto finished = verifier.checkLength(imageSize); !finished) {
             read = recorderError(Exception::Miscompare, finished.error().message);
         }
     }

@@ -39,9 +39,41 @@ TEST(Xxh64, MatchesPublishedValues) {
     }
 }
 
-BlockChecksums checksumWhileStreaming(const std::vector<std::byte>& image, std::size_t readSize) {
+// Many ranges at a time (sixteen side by side where the processor allows) give each range's
+// own XXH64, whatever the range length, the count and a short last range.
+TEST(Xxh64, RangesHashedTogetherMatchOneAtATime) {
+    struct Case {
+        std::size_t rangeLength;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {65536, 16 * 65536},            // one read-back piece
+        {65536, 33 * 65536 + 2048},     // two groups of sixteen, one range alone, a short last one
+        {32, 16 * 32 + 31},             // ranges of one stripe; a last range without a whole one
+        {2048 + 13, 17 * (2048 + 13)},  // bytes after the last whole stripe of every range
+        {31, 40 * 31},                  // shorter than a stripe
+    };
+    for (const Case& c : cases) {
+        std::vector<std::byte> bytes(c.bytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::byte>((i * 2654435761u) >> 13);
+        }
+        std::vector<std::uint64_t> digests((c.bytes + c.rangeLength - 1) / c.rangeLength);
+        xxh64Ranges(bytes, c.rangeLength, digests);
+        for (std::size_t i = 0; i < digests.size(); ++i) {
+            const std::size_t at = i * c.rangeLength;
+            ASSERT_EQ(digests[i],
+                      xxh64(std::span(bytes).subspan(at, std::min(c.rangeLength, c.bytes - at))))
+                << "range " << i << " of " << c.rangeLength << " bytes";
+        }
+    }
+}
+
+BlockChecksums checksumWhileStreaming(const std::vector<std::byte>& image, std::size_t readSize,
+                                      std::uint64_t blocksPerRange = 4) {
     ChecksummedStream stream(
-        std::make_unique<recorder::testing::MemoryStream>(image, SIZE_MAX, readSize), 4);
+        std::make_unique<recorder::testing::MemoryStream>(image, SIZE_MAX, readSize),
+        blocksPerRange);
     std::vector<std::byte> buffer(64 * 1024);
     std::vector<std::byte> passed;
     for (;;) {
@@ -74,6 +106,19 @@ TEST(ChecksummedStream, RecordsOneChecksumPerRangeWhateverTheReadSize) {
     }
 }
 
+// Reads of many whole ranges are hashed many ranges at a time, and give the same checksums.
+TEST(ChecksummedStream, ReadsOfManyWholeRangesRecordEachRange) {
+    const auto image = recorder::testing::MemoryStream::pattern(70);
+    for (std::size_t readSize : {std::size_t{5000}, SIZE_MAX}) {
+        SCOPED_TRACE(readSize);
+        const BlockChecksums sums = checksumWhileStreaming(image, readSize, 1);
+        ASSERT_EQ(sums.ranges.size(), 70u);
+        for (std::size_t i = 0; i < 70; ++i) {
+            EXPECT_EQ(sums.ranges[i], checksumRange({image.data() + i * kBlockSize, kBlockSize}));
+        }
+    }
+}
+
 TEST(ChecksumVerifier, AcceptsTheSameBytesAndNamesTheRangeThatDiffers) {
     const auto image = recorder::testing::MemoryStream::pattern(10);
     const BlockChecksums sums = checksumWhileStreaming(image, 5000);
@@ -98,6 +143,47 @@ TEST(ChecksumVerifier, AcceptsTheSameBytesAndNamesTheRangeThatDiffers) {
         ChecksumVerifier verifier(sums);
         ASSERT_TRUE(verifier.feed({image.data(), 9 * kBlockSize}).ok());
         EXPECT_FALSE(verifier.finish().ok());  // the disc ended early
+    }
+}
+
+// Pieces checked out of order, as two read-back threads hand them in: each names its own
+// failure, and one that ends inside a range counts as the disc ending there.
+TEST(ChecksumVerifier, ChecksPiecesInAnyOrder) {
+    const auto image = recorder::testing::MemoryStream::pattern(10);  // ranges 4 + 4 + 2 blocks
+    const BlockChecksums sums = checksumWhileStreaming(image, 5000);
+    const ChecksumVerifier verifier(sums);
+    auto damaged = image;
+    damaged[9 * kBlockSize + 1] ^= std::byte{1};  // in the short last range
+    auto longer = image;
+    longer.resize(12 * kBlockSize);
+    struct Case {
+        const char* name;
+        const std::vector<std::byte>& disc;
+        std::uint64_t startBlock;
+        std::uint64_t blocks;
+        const char* error;  // nullptr: the piece matches
+    };
+    const Case cases[] = {
+        {"LastPieceFirst", image, 8, 2, nullptr},
+        {"MiddlePiece", image, 4, 4, nullptr},
+        {"FirstPieces", image, 0, 8, nullptr},
+        {"DamagedLastRange", damaged, 4, 6, "blocks 8-9 differ from what was written"},
+        {"EndsInsideARange", image, 4, 3, "read back 14336 of 20480 bytes"},
+        {"PastTheImage", longer, 8, 4, "more bytes read back than the image holds"},
+        {"OffARangeStart", image, 2, 2,
+         "a read-back piece at byte 4096 does not start on a "
+         "checksum range"},
+    };
+    for (const Case& c : cases) {
+        const std::span<const std::byte> piece(c.disc.data() + c.startBlock * kBlockSize,
+                                               c.blocks * kBlockSize);
+        auto checked = verifier.checkPiece(c.startBlock * kBlockSize, piece);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(checked.ok()) << c.name << ": " << checked.error().message;
+        } else {
+            ASSERT_FALSE(checked.ok()) << c.name;
+            EXPECT_EQ(checked.error().message, c.error) << c.name;
+        }
     }
 }
 

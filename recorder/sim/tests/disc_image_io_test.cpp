@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include "platform/fs/file_io.h"
 #include "recorder/tests/support/memory_stream.h"
@@ -85,54 +89,172 @@ INSTANTIATE_TEST_SUITE_P(
                                 Exception::WriteFailed, 2 * kMiB}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ReadCase {
-    const char* name;
-    std::uint64_t trackBytes;    // asked for from the disc's start
-    std::uint64_t unreadableAt;  // a 2 KiB unreadable range there; 0: none
-    Exception expected;
-    std::uint64_t bytesChecked;  // handed to the check before the end, in order
+constexpr std::uint64_t kRange = 64 * 1024;  // the checks' alignment, as a verify asks
+
+// Remembers which bytes of the track were checked, and whether each came as on disc.
+class CheckedBytes {
+public:
+    CheckedBytes(const std::vector<std::byte>& disc, std::uint64_t trackOffset)
+        : m_disc(disc), m_trackOffset(trackOffset), m_checked(disc.size()) {}
+
+    Result<void> record(std::uint64_t start, std::span<const std::byte> bytes) {
+        std::lock_guard lock(m_mutex);
+        if (start + bytes.size() > m_disc.size() - m_trackOffset) {
+            m_allMatch = false;  // past the disc's end
+            return {};
+        }
+        m_allMatch =
+            m_allMatch && start % kRange == 0 &&
+            std::memcmp(bytes.data(), m_disc.data() + m_trackOffset + start, bytes.size()) == 0;
+        std::fill_n(m_checked.begin() + static_cast<std::ptrdiff_t>(start), bytes.size(), true);
+        return {};
+    }
+
+    // Every byte of the track's first `bytes` was checked, each as it is on disc.
+    bool coversTheFirst(std::uint64_t bytes) {
+        std::lock_guard lock(m_mutex);
+        return m_allMatch && std::all_of(m_checked.begin(),
+                                         m_checked.begin() + static_cast<std::ptrdiff_t>(bytes),
+                                         [](bool b) { return b; });
+    }
+
+private:
+    const std::vector<std::byte>& m_disc;
+    std::uint64_t m_trackOffset;
+    std::mutex m_mutex;
+    std::vector<bool> m_checked;
+    bool m_allMatch = true;
 };
 
-// A read-back that fails part way has handed every byte before the failure to the
-// check, in order.
-class ReadBackTest : public ::testing::TestWithParam<ReadCase> {};
+class ReadBackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_file = std::filesystem::path(std::getenv("LODESTACK_HOME")) / "disc.img";
+        ASSERT_TRUE(fs::writeFileAtomically(
+            m_file, std::string_view(reinterpret_cast<const char*>(m_disc.data()), m_disc.size())));
+    }
 
-TEST_P(ReadBackTest, ChecksInOrderUpToTheFirstFailure) {
+    const std::vector<std::byte> m_disc = MemoryStream::pattern(8 * kMiB / image::kBlockSize);
+    std::filesystem::path m_file;
+};
+
+struct ReadCase {
+    const char* name;
+    std::uint64_t trackOffset;
+    std::uint64_t trackBytes;
+    std::uint64_t unreadableAt;  // a 2 KiB unreadable range there; 0: none
+    const char* error;           // nullptr: the read succeeds
+    std::uint64_t bytesChecked;  // at least these, from the track's start
+};
+
+class ReadBackFailureTest : public ReadBackTest, public ::testing::WithParamInterface<ReadCase> {};
+
+// Whichever thread reads a piece, a read-back that fails has checked every byte before the
+// failure and names the first one on the disc.
+TEST_P(ReadBackFailureTest, ChecksEverythingBeforeTheFirstFailure) {
     const ReadCase& c = GetParam();
-    const auto file = std::filesystem::path(std::getenv("LODESTACK_HOME")) / "disc.img";
-    const std::vector<std::byte> image = MemoryStream::pattern(8 * kMiB / image::kBlockSize);
-    ASSERT_TRUE(fs::writeFileAtomically(
-        file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size())));
     simdev::DriveFaults faults;
     if (c.unreadableAt != 0) {
         faults.unreadable.push_back({c.unreadableAt, image::kBlockSize});
     }
-    std::vector<std::byte> checked;
-    auto check = [&](std::span<const std::byte> bytes) -> Result<void> {
-        checked.insert(checked.end(), bytes.begin(), bytes.end());
-        return {};
-    };
+    CheckedBytes checked(m_disc, c.trackOffset);
+    const ReadBackPlan plan{c.trackOffset, c.trackBytes, kRange};
 
-    const Result<void> read = readBack(file, 0, c.trackBytes, faults, check, {});
+    const Result<void> read = readBack(m_file, plan, faults,
+                                       [&](std::uint64_t start, std::span<const std::byte> bytes) {
+                                           return checked.record(start, bytes);
+                                       },
+                                       {});
 
-    if (c.expected == Exception::None) {
-        EXPECT_TRUE(read);
+    if (c.error == nullptr) {
+        EXPECT_TRUE(read) << read.error().message;
     } else {
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().code, static_cast<int>(c.expected)) << read.error().message;
+        EXPECT_EQ(read.error().code, static_cast<int>(Exception::ReadFailed));
+        EXPECT_EQ(read.error().message, c.error);
     }
-    ASSERT_EQ(checked.size(), c.bytesChecked);
-    EXPECT_EQ(std::memcmp(checked.data(), image.data(), checked.size()), 0);
+    EXPECT_TRUE(checked.coversTheFirst(c.bytesChecked));
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, ReadBackTest,
-                         ::testing::Values(ReadCase{"WholeTrack", 8 * kMiB, 0, Exception::None,
-                                                    8 * kMiB},
-                                           ReadCase{"UnreadableChunk", 8 * kMiB, 5 * kMiB + 4096,
-                                                    Exception::ReadFailed, 5 * kMiB},
-                                           ReadCase{"DiscEndsBeforeTheTrack", 9 * kMiB, 0,
-                                                    Exception::ReadFailed, 8 * kMiB}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ReadBackFailureTest,
+    ::testing::Values(
+        ReadCase{"WholeTrack", 0, 8 * kMiB, 0, nullptr, 8 * kMiB},
+        ReadCase{"TrackOfOddLength", 6144, 8 * kMiB - 8192, 0, nullptr, 8 * kMiB - 8192},
+        ReadCase{"UnreadablePiece", 0, 8 * kMiB, 5 * kMiB + 4096, "unreadable sector at block 2562",
+                 5 * kMiB},
+        ReadCase{"UnreadableLastBlock", 0, 8 * kMiB, 8 * kMiB - 2048,
+                 "unreadable sector at block 4095", 7 * kMiB},
+        ReadCase{"DiscEndsBeforeTheTrack", 0, 9 * kMiB, 0,
+                 "the disc ends at block 4096, before the end of the track", 8 * kMiB},
+        // The piece the disc ends in is checked up to its end.
+        ReadCase{"DiscEndsInsideAPiece", kMiB / 2, 8 * kMiB, 0,
+                 "the disc ends at block 4096, before the end of the track", 7 * kMiB + kMiB / 2},
+        ReadCase{"TrackStartsPastTheDiscEnd", 9 * kMiB, kMiB, 0,
+                 "the disc ends at block 4608, before the end of the track", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Pieces 1 and 3 fail, and piece 1 only once piece 3 has: the earlier failure on the disc
+// is still the result, as when one thread read them in order.
+TEST_F(ReadBackTest, TheFirstFailureOnTheDiscWinsOverAnEarlierOneInTime) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool thirdFailed = false;
+    CheckedBytes checked(m_disc, 0);
+    auto check = [&](std::uint64_t start, std::span<const std::byte> bytes) -> Result<void> {
+        const std::uint64_t piece = start / kMiB;
+        if (piece == 3) {
+            std::lock_guard lock(mutex);
+            thirdFailed = true;
+            changed.notify_all();
+            return makeError("piece 3 differs");
+        }
+        if (piece == 1) {
+            // Alone on one thread, piece 3 never comes: the wait ends on its own.
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(2), [&] { return thirdFailed; });
+            return makeError("piece 1 differs");
+        }
+        return checked.record(start, bytes);
+    };
+
+    const Result<void> read =
+        readBack(m_file, ReadBackPlan{0, 8 * kMiB, kRange}, simdev::DriveFaults{}, check, {});
+
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, "piece 1 differs");
+    EXPECT_TRUE(checked.coversTheFirst(kMiB));
+}
+
+// Progress rises to the whole track and never counts a byte not yet checked.
+TEST_F(ReadBackTest, ProgressCountsOnlyCheckedBytes) {
+    std::atomic<std::uint64_t> checkedSoFar{0};
+    std::uint64_t highestReported = 0;
+    bool aheadOfTheChecks = false;
+    std::mutex mutex;
+    std::vector<bool> done(8);
+    auto check = [&](std::uint64_t start, std::span<const std::byte>) -> Result<void> {
+        std::lock_guard lock(mutex);
+        done[start / kMiB] = true;
+        std::uint64_t prefix = 0;
+        while (prefix < done.size() && done[prefix]) {
+            ++prefix;
+        }
+        checkedSoFar = prefix * kMiB;
+        return {};
+    };
+    auto progress = [&](std::uint64_t bytes, std::uint64_t total) {
+        EXPECT_EQ(total, 8 * kMiB);
+        aheadOfTheChecks = aheadOfTheChecks || bytes > checkedSoFar;
+        highestReported = std::max(highestReported, bytes);
+    };
+
+    ASSERT_TRUE(readBack(m_file, ReadBackPlan{0, 8 * kMiB, kRange}, simdev::DriveFaults{}, check,
+                         progress));
+
+    EXPECT_FALSE(aheadOfTheChecks);
+    EXPECT_EQ(highestReported, 8 * kMiB);
+}
 
 TEST(WriteImage, WritesAtTheTrackStartAndNothingInATestWrite) {
     const auto file = std::filesystem::path(std::getenv("LODESTACK_HOME")) / "disc.img";

@@ -100,15 +100,36 @@ TEST_F(SimRecorderTest, TestWriteRecordsNothing) {
     EXPECT_FALSE(m_progress.empty());
 }
 
-TEST_F(SimRecorderTest, DiscChangedAfterWritingFailsVerification) {
-    ASSERT_TRUE(write(64));
+struct ChangedCase {
+    std::size_t blocks;
+    std::size_t changedByte;
+    const char* error;
+};
+
+class DiscChangedTest : public SimRecorderTest,
+                        public ::testing::WithParamInterface<ChangedCase> {};
+
+// The disc is read back in pieces of 1 MiB on two threads: a change in any of them, also
+// the short last one, names its blocks.
+TEST_P(DiscChangedTest, FailsVerificationNamingTheChangedBlocks) {
+    const ChangedCase& c = GetParam();
+    ASSERT_TRUE(write(c.blocks));
     std::string bytes = discBytes();
-    bytes[40 * 2048 + 7] ^= 0x01;
+    bytes[c.changedByte] ^= 0x01;
     ASSERT_TRUE(fs::writeFileAtomically(m_drive->imageFile(), bytes));
     auto verified = verify();
     ASSERT_FALSE(verified);
     EXPECT_EQ(verified.error().code, static_cast<int>(Exception::Miscompare));
+    EXPECT_EQ(verified.error().message, c.error);
+    EXPECT_EQ(m_recorder->lastStatus().status, static_cast<long>(Exception::Miscompare));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, DiscChangedTest,
+    ::testing::Values(ChangedCase{64, 40 * 2048 + 7, "blocks 32-63 differ from what was written"},
+                      ChangedCase{1500, 700 * 2048, "blocks 672-703 differ from what was written"},
+                      ChangedCase{1500, 1499 * 2048 + 5,
+                                  "blocks 1472-1499 differ from what was written"}));
 
 struct FaultCase {
     const char* key;

@@ -4,6 +4,7 @@
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
+#include "platform/text/text.h"
 #include "tools/kilnwrite/tests/kilnwrite_fixture.h"
 
 namespace lodestack::kilnwrite::testing {
@@ -147,6 +148,24 @@ TEST_F(KilnwriteTest, EmulateOnlyOnAPlusDiscIsASystemErrorThatSaysWhy) {
               (Reports{{"DVD+R", "DiscType", "4482"}, {"", "Error", "System"}}));
     EXPECT_NE(result.console.find("cannot do a test write"), std::string::npos) << result.console;
     EXPECT_TRUE(m_drive->load()->blank);
+}
+
+// The disc is read back in pieces on two threads: a fault in a later piece than the first
+// ends the run as one in the first does.
+TEST_F(KilnwriteTest, UnreadableSectorDeepInTheDiscFailsTheVerify) {
+    driveWithBlank(5);
+    ASSERT_TRUE(fs::writeFileAtomically(m_sources / "big.bin", std::string(3 << 20, 'g')));
+    ASSERT_TRUE(m_drive->setFaults({{"unreadable", "2621440:2048"}}));
+    const RunResult result = runOn(writeDiscList(
+        {"Option=Verify",
+         "DATA=job/big.bin<" + text::escapeLineSafePath((m_sources / "big.bin").string())}));
+    EXPECT_EQ(result.milestones(), (Reports{kFreeDvd,
+                                            {"Burning", "Start", "MyDisc"},
+                                            {"Burn", "Progress", "100"},
+                                            {"Verifying", "Start", "MyDisc"},
+                                            {"", "Error", "System"}}));
+    EXPECT_NE(result.console.find("unreadable sector at block 1280"), std::string::npos)
+        << result.console;
 }
 
 TEST_F(KilnwriteTest, EmulateOnlyTestWritesAndLeavesTheDiscBlank) {
