@@ -166,10 +166,13 @@ def bench_reports(program, work, files, runs):
         while subprocess.run([os.path.join(bins, "busctl"), "find", title], env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
             time.sleep(0.05)
-        alone = statistics.median(time_tallyman(program, job, target, env=env)[0]
-                                  for _ in range(runs))
-        heard = statistics.median(time_tallyman(program, job, target, title, env)[0]
-                                  for _ in range(runs))
+        # Alternating, so a change in the machine's load falls on both alike.
+        alone_times, heard_times = [], []
+        for run in range(runs):
+            measures = ((alone_times, None), (heard_times, title))
+            for times, caller in (measures if run % 2 == 0 else measures[::-1]):
+                times.append(time_tallyman(program, job, target, caller, env)[0])
+        alone, heard = statistics.median(alone_times), statistics.median(heard_times)
     finally:
         listener.terminate()
         listener.wait()

@@ -1,6 +1,5 @@
 #include "platform/bus/connections.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/bus/socket_io.h"
 #include "platform/bus/wire.h"
 #include "platform/posix/io.h"
 
@@ -23,16 +23,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr auto kBurstSpan = std::chrono::milliseconds(2);
 constexpr auto kNextMessageWait = std::chrono::microseconds(100);
 
-bool moreArrivesSoon(int fd) {
-    const auto until = BusClock::now() + kNextMessageWait;
-    pollfd watched{fd, POLLIN, 0};
-    while (::poll(&watched, 1, 0) == 0) {
-        if (BusClock::now() >= until) {
-            return false;
-        }
-    }
-    return true;
-}
 // A buffer that once held a large payload is given back once it is empty.
 constexpr std::size_t kKeptCapacity = 64 * 1024;
 
@@ -75,13 +65,15 @@ std::vector<Accepted> ConnectionSet::acceptFrom(int listenFd) {
 ConnectionSet::ReadOutcome ConnectionSet::readAvailable(Connection& connection) {
     std::array<char, kReadChunk> chunk;
     std::size_t budget = kReadBudget;
+    ReadOutcome outcome = ReadOutcome::Idle;
     while (budget > 0) {
         const ssize_t got = ::recv(connection.fd.get(), chunk.data(), chunk.size(), 0);
         if (got > 0) {
             connection.buffer.append(chunk.data(), static_cast<std::size_t>(got));
             connection.lastProgress = BusClock::now();
+            outcome = ReadOutcome::Open;
             if (static_cast<std::size_t>(got) < chunk.size()) {
-                return ReadOutcome::Open;  // drained; more wakes the watcher again
+                return outcome;  // drained; more wakes the watcher again
             }
             budget -= std::min(budget, static_cast<std::size_t>(got));
             continue;
@@ -92,9 +84,20 @@ ConnectionSet::ReadOutcome ConnectionSet::readAvailable(Connection& connection) 
         if (errno == EINTR) {
             continue;
         }
-        return errno == EAGAIN || errno == EWOULDBLOCK ? ReadOutcome::Open : ReadOutcome::Failed;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? outcome : ReadOutcome::Failed;
     }
-    return ReadOutcome::Open;
+    return outcome;
+}
+
+ConnectionSet::ReadOutcome ConnectionSet::readSoon(Connection& connection) {
+    const auto until = BusClock::now() + kNextMessageWait;
+    for (;;) {
+        const ReadOutcome read = readAvailable(connection);
+        if (read != ReadOutcome::Idle || BusClock::now() >= until) {
+            return read;
+        }
+        letWaitingThreadsRun();
+    }
 }
 
 bool ConnectionSet::answerFrames(Connection& connection, const Handler& handler) {
@@ -143,16 +146,17 @@ bool ConnectionSet::serve(ConnectionId id, const Handler& handler) {
     // an idle machine costs several times the round trip. The span keeps a window's
     // event loop responsive.
     const auto until = BusClock::now() + kBurstSpan;
+    ReadOutcome read = readAvailable(connection);
     for (;;) {
-        const ReadOutcome read = readAvailable(connection);
         const bool answered = read != ReadOutcome::Failed && answerFrames(connection, handler);
-        if (!answered || read != ReadOutcome::Open) {
+        if (!answered || read == ReadOutcome::Ended) {
             m_connections.erase(id);
             return false;
         }
-        if (BusClock::now() >= until || !moreArrivesSoon(connection.fd.get())) {
+        if (read == ReadOutcome::Idle || BusClock::now() >= until) {
             return true;
         }
+        read = readSoon(connection);
     }
 }
 

@@ -59,8 +59,11 @@ private:
         BusClock::time_point lastProgress;
         bool busy = false;  // its handler is running
     };
-    enum class ReadOutcome { Open, Ended, Failed };
+    // Open: bytes came in; Idle: none had arrived.
+    enum class ReadOutcome { Open, Idle, Ended, Failed };
     static ReadOutcome readAvailable(Connection& connection);
+    // Looks for the sender's next bytes for a short while.
+    static ReadOutcome readSoon(Connection& connection);
     // Answers the whole frames at the front of the buffer; false on a bad frame.
     static bool answerFrames(Connection& connection, const Handler& handler);
 

@@ -1,5 +1,6 @@
 #include "platform/bus/endpoint_files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ std::filesystem::path socketPath(const std::filesystem::path& folder, Handle han
 }
 
 std::filesystem::path titlePath(const std::filesystem::path& folder, Handle handle) {
-    return folder / (handleDigits(handle) + kTitleSuffix);
+    return folder / titleFileName(handle);
 }
 
 std::vector<Handle> listHandles(const std::filesystem::path& folder, const char* suffix) {
@@ -62,6 +63,28 @@ std::optional<std::string> readTitle(const std::filesystem::path& folder, Handle
         return std::nullopt;
     }
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string titleFileName(Handle handle) {
+    return handleDigits(handle) + kTitleSuffix;
+}
+
+std::optional<posix::UniqueFd> openTitleIfIs(int folderFd, Handle handle, std::string_view title) {
+    posix::UniqueFd fd(::openat(folderFd, titleFileName(handle).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        return std::nullopt;
+    }
+    // One byte more than the title: a longer file shows itself in the count. Title
+    // files are replaced whole, never written in place, so one read sees all of one.
+    std::string text(title.size() + 1, '\0');
+    ssize_t got;
+    do {
+        got = ::read(fd.get(), text.data(), text.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 || std::string_view(text).substr(0, static_cast<std::size_t>(got)) != title) {
+        return std::nullopt;
+    }
+    return fd;
 }
 
 Result<void> writeTitle(const std::filesystem::path& folder, Handle handle,

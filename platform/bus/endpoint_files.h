@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bus/bus.h"
+#include "platform/posix/unique_fd.h"
 
 namespace lodestack::bus::detail {
 
@@ -20,6 +21,10 @@ std::filesystem::path titlePath(const std::filesystem::path& folder, Handle hand
 std::vector<Handle> listHandles(const std::filesystem::path& folder, const char* suffix);
 
 std::optional<std::string> readTitle(const std::filesystem::path& folder, Handle handle);
+std::string titleFileName(Handle handle);  // "<8 hex>.title"
+// The window's title file in the folder (a descriptor), opened, when it holds exactly
+// this title; reads no more than that.
+std::optional<posix::UniqueFd> openTitleIfIs(int folderFd, Handle handle, std::string_view title);
 Result<void> writeTitle(const std::filesystem::path& folder, Handle handle, std::string_view title);
 
 // The title goes first, so a lookup never sees a title whose socket name is free

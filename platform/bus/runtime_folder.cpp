@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/bus/bus.h"
+#include "platform/bus/checked_folder.h"
 
 namespace lodestack::bus {
 
@@ -43,13 +46,7 @@ Result<void> createPrivateFolder(const std::filesystem::path& folder) {
 }
 
 // Anyone who could enter the folder could talk to our windows.
-Result<void> checkPrivateFolder(const std::filesystem::path& folder) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        return makeError(
-            "cannot inspect runtime folder " + folder.string() + ": " + std::strerror(errno),
-            errno);
-    }
+Result<void> checkPrivateFolder(const std::filesystem::path& folder, const struct stat& info) {
     if (!S_ISDIR(info.st_mode)) {
         return makeError("runtime folder " + folder.string() + " is not a folder", ENOTDIR);
     }
@@ -63,6 +60,45 @@ Result<void> checkPrivateFolder(const std::filesystem::path& folder) {
     return {};
 }
 
+Result<void> checkPrivateFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return makeError(
+            "cannot inspect runtime folder " + folder.string() + ": " + std::strerror(errno),
+            errno);
+    }
+    return checkPrivateFolder(folder, info);
+}
+
+// Opened first and checked through the descriptor: what was checked is what is used.
+detail::CheckedFolderRef openCheckedFolder(const std::filesystem::path& chosen) {
+    if (!createPrivateFolder(chosen)) {
+        return nullptr;
+    }
+    posix::UniqueFd fd(::open(chosen.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !checkPrivateFolder(chosen, info)) {
+        return nullptr;
+    }
+    auto folder = std::make_shared<detail::CheckedFolder>();
+    folder->chosen = chosen;
+    folder->path = "/proc/self/fd/" + std::to_string(fd.get());
+    folder->fd = std::move(fd);
+    folder->device = info.st_dev;
+    folder->inode = info.st_ino;
+    return folder;
+}
+
+std::mutex& checkedFolderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+detail::CheckedFolderRef& cachedFolder() {
+    static detail::CheckedFolderRef folder;
+    return folder;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> runtimeFolder() {
@@ -74,6 +110,29 @@ Result<std::filesystem::path> runtimeFolder() {
         return checked.error();
     }
     return folder;
+}
+
+detail::CheckedFolderRef detail::checkedFolder() {
+    const auto chosen = chosenRuntimeFolder();
+    std::lock_guard lock(checkedFolderMutex());
+    CheckedFolderRef& cached = cachedFolder();
+    if (!cached || cached->chosen != chosen) {
+        cached = openCheckedFolder(chosen);
+    }
+    return cached;
+}
+
+detail::CheckedFolderRef detail::recheckedFolder(const CheckedFolderRef& failed) {
+    auto fresh = openCheckedFolder(failed->chosen);
+    if (fresh && fresh->device == failed->device && fresh->inode == failed->inode) {
+        return nullptr;  // the same folder: what failed there stands
+    }
+    std::lock_guard lock(checkedFolderMutex());
+    CheckedFolderRef& cached = cachedFolder();
+    if (cached == failed) {
+        cached = fresh;  // also when refused: the next use checks again
+    }
+    return fresh;
 }
 
 std::string formatHandle(Handle handle) {

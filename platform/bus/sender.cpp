@@ -3,10 +3,13 @@
 // the receiver it last sent to, so a run of messages (a planner's reports) costs a
 // round trip each, not a connection each.
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/bus/bus.h"
+#include "platform/bus/checked_folder.h"
 #include "platform/bus/connections.h"
 #include "platform/bus/endpoint_files.h"
 #include "platform/bus/local_delivery.h"
@@ -40,11 +43,14 @@ bool stillOpen(int fd) {
     return ::poll(&watched, 1, 0) == 0;
 }
 
+// Whether the receiver still holds it open shows when the request goes out: a closed
+// one refuses it or ends the connection unanswered, and the request goes again on a
+// new one.
 std::optional<detail::UniqueFd> reusableConnection(const std::filesystem::path& socket) {
     KeptConnection& kept = keptConnection();
     auto fd = std::move(kept.fd);
-    if (fd && kept.socket == socket && detail::BusClock::now() - kept.lastUsed < kKeepUnused &&
-        stillOpen(fd.get())) {
+    if (fd && kept.socket.native() == socket.native() &&
+        detail::BusClock::now() - kept.lastUsed < kKeepUnused) {
         return fd;
     }
     return std::nullopt;
@@ -54,7 +60,7 @@ std::optional<detail::UniqueFd> reusableConnection(const std::filesystem::path& 
 
 bool detail::keptConnectionOpen(const std::filesystem::path& socket) {
     const KeptConnection& kept = keptConnection();
-    return kept.fd && kept.socket == socket && stillOpen(kept.fd.get());
+    return kept.fd && kept.socket.native() == socket.native() && stillOpen(kept.fd.get());
 }
 
 namespace {
@@ -66,28 +72,37 @@ void keep(const std::filesystem::path& socket, detail::UniqueFd fd) {
 // A reply comes within microseconds when the receiver is waiting for work; a thread
 // that sleeps at once pays the processor's wake-up on top, several times the round
 // trip on an idle machine. So the sender looks for the reply for a short while first.
-void awaitReplyBriefly(int fd) {
+bool receiveReply(int fd, detail::ReplyBytes& reply) {
     constexpr auto kLookFor = std::chrono::microseconds(100);
-    const auto until = std::chrono::steady_clock::now() + kLookFor;
-    pollfd watched{fd, POLLIN | POLLRDHUP, 0};
-    while (::poll(&watched, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+    const auto until = detail::BusClock::now() + kLookFor;
+    for (;;) {
+        const ssize_t got = ::recv(fd, reply.data(), reply.size(), MSG_DONTWAIT);
+        if (got > 0) {
+            const auto taken = static_cast<std::size_t>(got);
+            return detail::readExact(fd, reply.data() + taken, reply.size() - taken);
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false;
+        }
+        if (detail::BusClock::now() >= until) {
+            return detail::readExact(fd, reply.data(), reply.size());
+        }
+        detail::letWaitingThreadsRun();
     }
 }
 
 // The reply, or nullopt when the connection ended without one.
 std::optional<std::int64_t> exchange(int fd, const std::string& request) {
     detail::ReplyBytes reply;
-    if (!posix::sendAll(fd, request.data(), request.size())) {
-        return std::nullopt;
-    }
-    awaitReplyBriefly(fd);
-    if (!detail::readExact(fd, reply.data(), reply.size())) {
+    if (!posix::sendAll(fd, request.data(), request.size()) || !receiveReply(fd, reply)) {
         return std::nullopt;
     }
     return detail::decodeReply(reply).value_or(0);
 }
 
-std::int64_t sendThroughSocket(const std::filesystem::path& socket, const Message& message) {
+// The result, or nullopt when nobody listens on the socket.
+std::optional<std::int64_t> sendThroughSocket(const std::filesystem::path& socket,
+                                              const Message& message) {
     const std::string request = detail::encodeRequest(message);
     std::optional<std::int64_t> result;
     auto connection = reusableConnection(socket);
@@ -99,7 +114,7 @@ std::int64_t sendThroughSocket(const std::filesystem::path& socket, const Messag
     if (!result) {
         connection = detail::connectSocket(socket);
         if (!connection) {
-            return 0;
+            return std::nullopt;
         }
         result = exchange(connection->get(), request);
     }
@@ -108,6 +123,15 @@ std::int64_t sendThroughSocket(const std::filesystem::path& socket, const Messag
     }
     keep(socket, std::move(*connection));
     return *result;
+}
+
+// The result, or nullopt when nobody listens for the handle in the folder.
+std::optional<std::int64_t> sendIn(const std::filesystem::path& folder, Handle handle,
+                                   const Message& message) {
+    if (auto local = detail::deliverLocally(handle, message)) {
+        return local;
+    }
+    return sendThroughSocket(detail::socketPath(folder, handle), message);
 }
 
 }  // namespace
@@ -119,25 +143,25 @@ std::int64_t send(Handle handle, const Message& message) {
     if (auto local = detail::deliverLocally(handle, message)) {
         return *local;
     }
-    const auto folder = runtimeFolder();
-    if (!folder) {
-        return 0;
-    }
-    return sendThroughSocket(detail::socketPath(*folder, handle), message);
+    return detail::inCheckedFolder([&](const detail::CheckedFolder& folder) {
+               return sendThroughSocket(detail::socketPath(folder.path, handle), message);
+           })
+        .value_or(0);
 }
 
 void broadcastDeviceChange(std::string_view deviceId) {
-    const auto folder = runtimeFolder();
-    if (!folder) {
-        return;
-    }
     const Message message{Kind::DeviceChange, kDeviceArrival, 0,
                           encodeStrings({std::string(deviceId)})};
-    for (Handle handle : detail::listHandles(*folder, detail::kSocketSuffix)) {
-        if (detail::isLive(*folder, handle)) {
-            send(handle, message);
+    // A folder found afresh gets the broadcast only when no window here took it.
+    detail::inCheckedFolder([&](const detail::CheckedFolder& folder) {
+        bool reached = false;
+        for (Handle handle : detail::listHandles(folder.path, detail::kSocketSuffix)) {
+            if (detail::isLive(folder.path, handle)) {
+                reached = sendIn(folder.path, handle, message).has_value() || reached;
+            }
         }
-    }
+        return reached;
+    });
 }
 
 }  // namespace lodestack::bus

@@ -1,6 +1,7 @@
 #include "platform/bus/socket_io.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,10 @@ std::optional<UniqueFd> connectSocket(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return fd;
+}
+
+void letWaitingThreadsRun() {
+    ::sched_yield();
 }
 
 bool readExact(int fd, void* data, std::size_t size) {

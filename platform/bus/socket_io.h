@@ -38,6 +38,11 @@ ProbeOutcome probeSocket(const std::filesystem::path& path);
 // A blocking connection for one request; nullopt when nobody listens.
 std::optional<UniqueFd> connectSocket(const std::filesystem::path& path);
 
+// Called between two looks for a peer's bytes: on a busy machine the thread waiting
+// for this processor is often that very peer, which a plain spin would keep waiting
+// for the rest of its turn. Costs one cheap system call when nobody waits.
+void letWaitingThreadsRun();
+
 // False on end of file, error or a receive timeout; signals interrupting the call
 // are retried. (Writing: posix::sendAll.)
 bool readExact(int fd, void* data, std::size_t size);

@@ -97,6 +97,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 Result<void> AtomicFileWriter::open(const std::filesystem::path& file) {
     abandon();
+    m_synced = false;
     m_file = file;
     m_target = resolvedTarget(file);
     int rawFd = -1;
@@ -110,13 +111,14 @@ Result<void> AtomicFileWriter::open(const std::filesystem::path& file) {
 }
 
 Result<void> AtomicFileWriter::write(std::string_view bytes) {
+    m_synced = false;
     if (!writeAll(m_fd.get(), bytes)) {
         return fail(errno);
     }
     return {};
 }
 
-Result<void> AtomicFileWriter::commit() {
+Result<void> AtomicFileWriter::sync() {
     struct stat existing {};
     if (::stat(m_target.c_str(), &existing) == 0 &&
         ::fchmod(m_fd.get(), existing.st_mode & 07777) != 0) {
@@ -124,6 +126,16 @@ Result<void> AtomicFileWriter::commit() {
     }
     if (::fsync(m_fd.get()) != 0) {
         return fail(errno);
+    }
+    m_synced = true;
+    return {};
+}
+
+Result<void> AtomicFileWriter::commit() {
+    if (!m_synced) {
+        if (auto synced = sync(); !synced) {
+            return synced;
+        }
     }
     if (const int closeError = m_fd.close(); closeError != 0) {
         return fail(closeError);

@@ -31,6 +31,10 @@ public:
     // Abandons a replacement still open.
     Result<void> open(const std::filesystem::path& file);
     Result<void> write(std::string_view bytes);
+    // Keeps an existing file's permission bits and makes the bytes so far durable,
+    // so that a commit() with nothing written since only renames. Lets the wait for
+    // the disk overlap other work.
+    Result<void> sync();
     // Keeps an existing file's permission bits, makes the bytes durable, renames.
     Result<void> commit();
     void abandon();
@@ -42,6 +46,7 @@ private:
     std::filesystem::path m_target;  // where the rename lands
     std::filesystem::path m_temporary;
     posix::UniqueFd m_fd;
+    bool m_synced = false;  // nothing written since the last sync()
 };
 
 }  // namespace lodestack::fs

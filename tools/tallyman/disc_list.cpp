@@ -47,12 +47,18 @@ constexpr std::size_t kFlushBytes = 1 << 20;
 
 }  // namespace
 
+FileDiscListStore::~FileDiscListStore() {
+    awaitSync();
+}
+
 void FileDiscListStore::start(const std::string& path) {
+    awaitSync();
     m_buffer = "\xFF\xFE";
     m_state = m_file.open(path);
 }
 
 void FileDiscListStore::addLine(std::string_view line) {
+    awaitSync();
     if (!m_state) {
         return;
     }
@@ -69,7 +75,26 @@ void FileDiscListStore::flush() {
     m_buffer.clear();
 }
 
+void FileDiscListStore::syncAhead() {
+    awaitSync();
+    flush();
+    if (m_state) {
+        // Without a thread to spare the sync runs when it is awaited.
+        m_sync = std::async(std::launch::async | std::launch::deferred,
+                            [this] { return m_file.sync(); });
+    }
+}
+
+void FileDiscListStore::awaitSync() {
+    if (m_sync.valid()) {
+        if (Result<void> synced = m_sync.get(); m_state && !synced) {
+            m_state = std::move(synced);
+        }
+    }
+}
+
 Result<void> FileDiscListStore::finish() {
+    awaitSync();
     flush();
     if (m_state) {
         m_state = m_file.commit();
@@ -78,6 +103,7 @@ Result<void> FileDiscListStore::finish() {
 }
 
 void FileDiscListStore::abandon() {
+    awaitSync();
     m_file.abandon();
     m_buffer.clear();
 }

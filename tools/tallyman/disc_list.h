@@ -3,6 +3,7 @@
 // line-safe; destinations are the names the disc will carry.
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -34,17 +35,23 @@ public:
     FileDiscListStore(const FileDiscListStore&) = delete;
     FileDiscListStore& operator=(const FileDiscListStore&) = delete;
 
+    ~FileDiscListStore() override;
+
     void start(const std::string& path) override;
     void addLine(std::string_view line) override;
     Result<void> finish() override;
     void abandon() override;
+    // Syncs on a second thread; every other call waits for it first.
+    void syncAhead() override;
 
 private:
     void flush();
+    void awaitSync();
 
     fs::AtomicFileWriter m_file;
     Result<void> m_state;  // the first error of the list being written
     std::string m_buffer;
+    std::future<Result<void>> m_sync;  // a sync ahead under way
 };
 
 }  // namespace lodestack::tallyman

@@ -21,6 +21,9 @@ public:
     virtual Result<void> finish() = 0;
     // Drops the list being written.
     virtual void abandon() = 0;
+    // The list is complete: its wait for the disk may start now and overlap the work
+    // before finish(), which still publishes it and tells how the wait ended.
+    virtual void syncAhead() {}
 };
 
 // Streams one source file into consecutive segment files.

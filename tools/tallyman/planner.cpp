@@ -164,14 +164,18 @@ PlanResult Planner::run(NodeList& topLevel) {
         }
         return {m_discNumber - 1, m_stoppedAt};
     }
+    // A split whose last segment filled its disc leaves a new disc with nothing on it.
+    const bool lastListSaved = m_discNumber == 1 || m_discHoldsData;
+    if (lastListSaved && m_ports.index != nullptr) {
+        sealDiscList();  // its sync overlaps the index's commit
+    }
     if (m_ports.index != nullptr && !m_ports.index->commit()) {
         m_ports.index->rollback();
         m_ports.discLists.abandon();
         stop(indexPath());
         return {m_discNumber - 1, m_stoppedAt};
     }
-    // A split whose last segment filled its disc leaves a new disc with nothing on it.
-    if (m_discNumber > 1 && !m_discHoldsData) {
+    if (!lastListSaved) {
         m_ports.discLists.abandon();
         return {m_discNumber - 1, std::nullopt};
     }
@@ -191,6 +195,7 @@ void Planner::beginDisc() {
     }
     m_bytesUsed = 0;
     m_discHoldsData = false;
+    m_discSealed = false;
     m_discPaths.clear();
 }
 
@@ -356,20 +361,26 @@ bool Planner::writeSegment(DirFileInfo& file, const std::string& destination, in
                            bool last, std::int64_t bytes, std::uint32_t hash) {
     const std::string segmentPath =
         joinPath(m_target, segmentFileName(file.name, hash, segment, last));
+    const std::string discName = segmentDiscName(file.name, segment, last);
+    // A segment that fills its disc completes the disc's list before it is copied, so
+    // the list's sync runs during the copy; a copy that fails drops the list.
+    const bool fillsDisc = m_bytesUsed + bytes + m_segmentLineBytes >= m_job.discSize;
+    addDataLine(dataLine(joinDiscPath(destination, discName), segmentPath));
+    if (fillsDisc) {
+        sealDiscList();
+    }
     if (!m_ports.splitter.writeSegment(segmentPath, static_cast<std::uint64_t>(bytes))) {
         return false;
     }
     m_bytesUsed += bytes + m_segmentLineBytes;
     subtractFromAncestors(file, static_cast<std::uint64_t>(bytes));
-    const std::string discName = segmentDiscName(file.name, segment, last);
-    addDataLine(dataLine(joinDiscPath(destination, discName), segmentPath));
     m_discPaths.claim(text::escapeInvalidUtf8(joinDiscPath(destination, discName)), segmentPath);
     m_ports.report(kItemSplit, segmentPath, "");
     if (!addToIndex({destination, discName, file.name, static_cast<std::uint64_t>(bytes),
                      m_discNumber, file.lastWriteTime})) {
         return false;
     }
-    if (m_bytesUsed >= m_job.discSize && !closeDisc()) {
+    if (fillsDisc && !closeDisc()) {
         return false;
     }
     m_ports.report(kItemFile, segmentPath, "");
@@ -385,10 +396,22 @@ bool Planner::closeDisc() {
     return true;
 }
 
-bool Planner::saveDiscList() {
+void Planner::addIndexLine() {
     if (m_ports.index != nullptr && m_job.addIndexOn) {
         m_ports.discLists.addLine(
             dataLine(m_job.indexFileName, joinPath(m_target, m_job.indexFileName)));
+    }
+}
+
+void Planner::sealDiscList() {
+    addIndexLine();
+    m_ports.discLists.syncAhead();
+    m_discSealed = true;
+}
+
+bool Planner::saveDiscList() {
+    if (!m_discSealed) {
+        addIndexLine();
     }
     const std::string path = discListPath(m_target, m_job.title, m_discNumber);
     if (!m_ports.discLists.finish()) {

@@ -73,6 +73,9 @@ private:
     bool writeSegment(DirFileInfo& file, const std::string& destination, int segment, bool last,
                       std::int64_t bytes, std::uint32_t hash);
     bool closeDisc();
+    void addIndexLine();
+    // The disc's list is complete: its last line is added and its sync begins.
+    void sealDiscList();
     bool saveDiscList();
     bool stop(const std::string& path);
 
@@ -84,6 +87,7 @@ private:
     // The checksum line charged for each segment of the file being split.
     std::int64_t m_segmentLineBytes = 0;
     bool m_discHoldsData = false;
+    bool m_discSealed = false;  // the list holds its last line and is being synced
     std::optional<std::string> m_stoppedAt;
     DiscPathClaims m_discPaths;
     // "<name>.<hash>" of every split file of the job: their segment files share a folder.

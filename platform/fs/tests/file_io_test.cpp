@@ -46,6 +46,25 @@ TEST_F(FileIo, PiecesShowOnlyAfterCommitAndAnAbandonedWriterLeavesTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 1);
 }
 
+// A sync ahead publishes nothing; what is written after it still goes into the file.
+TEST_F(FileIo, SyncAheadShowsNothingAndLaterPiecesStillLand) {
+    const auto file = m_folder / "list.txt";
+    ASSERT_TRUE(writeFileAtomically(file, "old").ok());
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.open(file).ok());
+    ASSERT_TRUE(writer.write("synced ").ok());
+    ASSERT_TRUE(writer.sync().ok());
+    EXPECT_EQ(*readFileBytes(file), "old");
+    ASSERT_TRUE(writer.write("and later").ok());
+    ASSERT_TRUE(writer.commit().ok());
+    EXPECT_EQ(*readFileBytes(file), "synced and later");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 1);
+}
+
 TEST_F(FileIo, ReplacingKeepsPermissionsAndSymbolicLinks) {
     const auto real = m_folder / "real.ini";
     const auto link = m_folder / "link.ini";

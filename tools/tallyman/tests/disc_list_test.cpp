@@ -81,6 +81,25 @@ TEST_F(DiscListFile, AbandonedListLeavesTheEarlierFileAndNoTemporary) {
     EXPECT_THAT(filesInFolder(), testing::ElementsAre("T001.txt"));
 }
 
+// A list synced ahead (on a second thread) shows only at finish, with every line,
+// also one added after the sync; one abandoned after its sync leaves nothing.
+TEST_F(DiscListFile, ListSyncedAheadShowsWholeAtFinishOrNotAtAll) {
+    m_store.start(m_path);
+    m_store.addLine("DATA=a<b");
+    m_store.syncAhead();
+    EXPECT_FALSE(fs::exists(m_path));
+    m_store.addLine("DATA=late<c");
+    ASSERT_TRUE(m_store.finish());
+    EXPECT_EQ(test_support::readFile(m_path),
+              text::encodeUtf16LeLines({"DATA=a<b", "DATA=late<c"}));
+
+    m_store.start((m_dir / "T002.txt").string());
+    m_store.addLine("DATA=x<y");
+    m_store.syncAhead();
+    m_store.abandon();
+    EXPECT_THAT(filesInFolder(), testing::ElementsAre("T001.txt"));
+}
+
 TEST_F(DiscListFile, FolderThatIsGoneFailsAtFinish) {
     m_path = (m_dir / "missing" / "T001.txt").string();
     EXPECT_FALSE(write({"DATA=a<b"}));

@@ -25,7 +25,9 @@ struct FakeDiscLists : DiscListStore {
         return {};
     }
     void abandon() override { current = {}; }
+    void syncAhead() override { syncedWith.push_back(current.second.size()); }
     std::pair<std::string, std::vector<std::string>> current;
+    std::vector<std::size_t> syncedWith;  // the lines of each list when its sync began
     std::vector<std::pair<std::string, std::vector<std::string>>> saved;
     std::string failingPath;
 };
@@ -286,6 +288,19 @@ TEST_F(PlannerTest, SegmentsAreListedReportedAndCountedInOrder) {
     EXPECT_THAT(m_reports,
                 ElementsAre("File /d/a", "Split " + seg1, "Text /tmp/t/T001.txt", "File " + seg1,
                             "Split " + seg2, "File " + seg2, "Text /tmp/t/T002.txt"));
+}
+
+// A list's sync may begin early, but only once the list holds all its lines.
+TEST_F(PlannerTest, ListsAreSyncedAheadOnlyWhenComplete) {
+    m_job.splitOn = true;
+    m_job.addIndexOn = true;
+    m_fs.addFile("/d/a", 3);
+    m_fs.addFile("/d/big", 25);
+    plan({"/d"}, true);
+    ASSERT_EQ(m_lists.saved.size(), 3u);
+    EXPECT_THAT(m_lists.syncedWith,
+                ElementsAre(discList(0).size(), discList(1).size(), discList(2).size()));
+    EXPECT_EQ(discList(1).back(), "DATA=T.db</tmp/t/T.db");
 }
 
 TEST_F(PlannerTest, EqualNamesInTwoFoldersGetTheirOwnSegmentFiles) {
