@@ -1,18 +1,18 @@
 #include "recorder/sim/disc_image_io.h"
 
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/fs/file_io.h"
 #include "recorder/tests/support/memory_stream.h"
+#include "tests/support/file_size_limit.h"
 
 namespace lodestack::recorder::sim {
 namespace {
@@ -34,25 +34,9 @@ struct WriteCase {
 class WriteImageTest : public ::testing::TestWithParam<WriteCase> {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &m_limit), 0);
-        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);  // an oversized write fails with EFBIG
         m_file = std::filesystem::path(std::getenv("LODESTACK_HOME")) / "disc.img";
     }
-    void TearDown() override { restoreLimit(); }
 
-    void restoreLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_limit);
-        std::signal(SIGXFSZ, m_oldSignal);
-    }
-
-    void limitFileSize(std::size_t bytes) {
-        rlimit limit = m_limit;
-        limit.rlim_cur = bytes;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-
-    rlimit m_limit{};
-    void (*m_oldSignal)(int) = nullptr;
     std::filesystem::path m_file;
 };
 
@@ -60,11 +44,12 @@ TEST_P(WriteImageTest, ReportsTheFirstFailureAndKeepsTheBytesBeforeIt) {
     const WriteCase& c = GetParam();
     const std::vector<std::byte> image = MemoryStream::pattern(8 * kMiB / image::kBlockSize);
     MemoryStream stream(image, c.sourceFailsAt, 256 * 1024);  // chunks of 256 KiB
+    std::optional<test_support::FileSizeLimit> limit;
     if (c.fileLimit != 0) {
-        limitFileSize(c.fileLimit);
+        limit.emplace(c.fileLimit);
     }
     const WriteOutcome outcome = writeImage(m_file, stream, WritePlan{}, {});
-    restoreLimit();
+    limit.reset();
 
     if (c.expected == Exception::None) {
         EXPECT_TRUE(outcome.result);

@@ -1,10 +1,8 @@
 // Runs the built tallyman on real folder trees, with a test window collecting its reports.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/report_window.h"
@@ -349,33 +348,13 @@ TEST_F(TallymanTool, FileNoDiscCanHoldIsRefusedBeforeAnythingIsWritten) {
     EXPECT_THAT(targetFiles(), IsEmpty());
 }
 
-// Files grow no larger than the limit while it is set; the child inherits it, and
-// the ignored signal, so its writes fail with EFBIG as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_before);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit = {bytes, m_before.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    struct rlimit m_before {};
-    void (*m_signal)(int) = nullptr;
-};
-
 TEST_F(TallymanTool, IndexThatCannotBeWrittenStopsThePlanWithAnError) {
     for (int i = 0; i < 300; ++i) {
         writeFile(m_src + "/file with a long name to fill the index " + std::to_string(i), "1");
     }
     int exitCode = 0;
     {
-        const FileSizeLimit limit(24 * 1024);  // the empty tables fit; the rows do not
+        const test_support::FileSizeLimit limit(24 * 1024);  // the empty tables fit; the rows do not
         exitCode = plan(utf16LeFile(jobLines("1000000", false, {m_src})));
     }
     EXPECT_EQ(exitCode, -2);

@@ -117,7 +117,7 @@ std::optional<SealedFile> FileCopier::stream(const COPYINFO& record, const Targe
     if (!source || !folder) {
         return std::nullopt;
     }
-    auto file = NewFile::create(std::move(folder), record.size);
+    auto file = NewFile::create(std::move(folder));
     if (!file) {
         return std::nullopt;
     }
@@ -144,7 +144,7 @@ std::optional<std::span<const std::byte>> FileCopier::readAhead(discfs::DiscFile
                                                                 std::uint64_t offset,
                                                                 std::uint64_t size,
                                                                 checksums::Sha256* hash) {
-    const auto buffer = m_buffer.bytes().first(
+    const auto buffer = std::span(m_buffer).first(
         static_cast<std::size_t>(std::min<std::uint64_t>(kWriteChunk, size - offset)));
     std::size_t filled = 0;
     while (filled < buffer.size()) {

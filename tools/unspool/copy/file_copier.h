@@ -1,8 +1,8 @@
 #pragma once
 // Copies the listed files off the disc: each to its destination under the
 // conflict policy, segments of split files into the temporary folder, read in
-// 64 KiB chunks whose reads give up on a stalled drive and written in runs of up
-// to 32 MiB, with a report for every file that fails and for every change of the
+// 64 KiB chunks whose reads give up on a stalled drive and written a MiB at a
+// time, with a report for every file that fails and for every change of the
 // whole percent. Each file is hashed as it is read; one whose digest differs from
 // the disc's checksum list fails. Copied files are made durable in batches
 // (restore_batch.h).
@@ -24,8 +24,9 @@
 namespace lodestack::unspool {
 
 inline constexpr std::size_t kCopyChunk = 64 * 1024;
-// Fewer, larger writes: a large file is written directly from this buffer.
-inline constexpr std::size_t kWriteChunk = 32 * 1024 * 1024;
+// The bytes read for one append; small enough to stay in the processor's cache
+// between the read and the write.
+inline constexpr std::size_t kWriteChunk = 1024 * 1024;
 
 struct CopyCounters {
     Tally copied;     // files and segments copied
@@ -82,7 +83,7 @@ private:
     const RestoreSettings& m_settings;
     UnspoolReports& m_reports;
     const DiscSums& m_sums;
-    AlignedBuffer m_buffer;
+    std::vector<std::byte> m_buffer;
     RestoreBatch m_batch;
     RestoreFolder m_openFolder;
     std::shared_ptr<const FolderHandle> m_openHandle;

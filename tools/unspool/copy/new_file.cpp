@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "tools/unspool/copy/stale_files.h"
 
@@ -23,6 +22,9 @@ Error systemError(const std::string& what, int code = errno) {
 constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
 // Zero bytes are skipped in runs of this length, aligned to it in the file.
 constexpr std::size_t kHoleGranule = 64 * 1024;
+// Buffered writes of 512 KiB and more into a new file were measured several times
+// slower than 256 KiB ones (ext4 with large page-cache folios).
+constexpr std::size_t kWritePiece = 4 * kHoleGranule;
 constexpr std::string_view kHiddenPrefix = ".unspool-";
 constexpr std::string_view kHiddenSuffix = ".part";
 
@@ -34,11 +36,6 @@ std::string hiddenNameCandidate() {
 
 bool allZero(std::span<const std::byte> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::byte b) { return b == std::byte{0}; });
-}
-
-bool alignedForDirectWrite(std::span<const std::byte> bytes, std::uint64_t offset) {
-    return reinterpret_cast<std::uintptr_t>(bytes.data()) % kDirectAlignment == 0 &&
-           bytes.size() % kDirectAlignment == 0 && offset % kDirectAlignment == 0;
 }
 
 Result<void> placeUnderName(int folderFd, const std::string& from, const std::string& to,
@@ -58,14 +55,6 @@ Result<void> placeUnderName(int folderFd, const std::string& from, const std::st
 
 }  // namespace
 
-AlignedBuffer::AlignedBuffer(std::size_t size)
-    : m_bytes(static_cast<std::byte*>(::operator new[](size, std::align_val_t(kDirectAlignment)))),
-      m_size(size) {}
-
-void AlignedBuffer::Release::operator()(std::byte* bytes) const {
-    ::operator delete[](bytes, std::align_val_t(kDirectAlignment));
-}
-
 SealedFile::~SealedFile() {
     if (!m_hiddenName.empty() && m_folder) {
         ::unlinkat(m_folder->fd(), m_hiddenName.c_str(), 0);
@@ -80,8 +69,7 @@ Result<void> SealedFile::place(const std::string& name, bool replace) {
     return placed;
 }
 
-Result<NewFile> NewFile::create(std::shared_ptr<const FolderHandle> folder,
-                                std::uint64_t expectedSize) {
+Result<NewFile> NewFile::create(std::shared_ptr<const FolderHandle> folder) {
     // Partial files of a killed run would stay for ever otherwise.
     removeStaleWorkFiles(folder->fd(), folder->id(), kHiddenPrefix, kHiddenSuffix);
     for (;;) {
@@ -89,11 +77,7 @@ Result<NewFile> NewFile::create(std::shared_ptr<const FolderHandle> folder,
         posix::UniqueFd fd(::openat(folder->fd(), name.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd) {
-            NewFile file(std::move(folder), std::move(fd), std::move(name));
-            if (expectedSize >= kDirectFrom) {
-                file.writeDirectly(true);
-            }
-            return file;
+            return NewFile(std::move(folder), std::move(fd), std::move(name));
         }
         if (errno != EEXIST) {
             return systemError("cannot create a file in the folder");
@@ -109,13 +93,14 @@ NewFile::~NewFile() {
 }
 
 Result<void> NewFile::append(std::span<const std::byte> bytes) {
-    // Granules holding data go out together in one write; zero granules are skipped.
+    // Granules holding data go out together, a piece at a time; zero granules are skipped.
     std::size_t runStart = 0;
     for (std::size_t at = 0; at < bytes.size(); at += kHoleGranule) {
         const std::size_t end = std::min(at + kHoleGranule, bytes.size());
         m_endsInHole = allZero(bytes.subspan(at, end - at));
-        if (m_endsInHole) {
-            if (auto written = write(bytes.subspan(runStart, at - runStart), m_size + runStart);
+        const std::size_t runEnd = m_endsInHole ? at : end;
+        if (m_endsInHole || runEnd - runStart >= kWritePiece) {
+            if (auto written = write(bytes.subspan(runStart, runEnd - runStart), m_size + runStart);
                 !written) {
                 return written;
             }
@@ -128,7 +113,7 @@ Result<void> NewFile::append(std::span<const std::byte> bytes) {
     m_size += bytes.size();
     // A large file is sent on its way to the disc while it is copied, so the sync
     // that makes it durable waits for its tail only.
-    if (!m_direct && m_size - m_writtenBackTo >= kWriteBackStep) {
+    if (m_size - m_writtenBackTo >= kWriteBackStep) {
         ::sync_file_range(m_fd.get(), static_cast<off_t>(m_writtenBackTo),
                           static_cast<off_t>(m_size - m_writtenBackTo), SYNC_FILE_RANGE_WRITE);
         m_writtenBackTo = m_size;
@@ -140,31 +125,12 @@ Result<void> NewFile::write(std::span<const std::byte> bytes, std::uint64_t offs
     if (bytes.empty()) {
         return {};
     }
-    if (m_direct && !alignedForDirectWrite(bytes, offset)) {
-        writeDirectly(false);  // the file's tail, or bytes from an unaligned buffer
-    }
-    const auto writeOnce = [&] {
-        return ::pwrite(m_fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    };
-    ssize_t written = writeOnce();
-    // A file system may take the flag and still refuse these blocks.
-    if (written < 0 && errno == EINVAL && m_direct) {
-        writeDirectly(false);
-        written = writeOnce();
-    }
+    const ssize_t written =
+        ::pwrite(m_fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written != static_cast<ssize_t>(bytes.size())) {
         return written < 0 ? systemError("cannot write") : makeError("short write", ENOSPC);
     }
     return {};
-}
-
-void NewFile::writeDirectly(bool direct) {
-    const int flags = ::fcntl(m_fd.get(), F_GETFL);
-    // A file system that cannot write directly refuses the flag; the page cache serves.
-    if (flags >= 0 &&
-        ::fcntl(m_fd.get(), F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) == 0) {
-        m_direct = direct;
-    }
 }
 
 Result<SealedFile> NewFile::seal() {

@@ -3,8 +3,8 @@
 // its real name only when complete and on the disc, so a failed copy never leaves a
 // short file, a power cut never leaves an empty one under the final name, and the
 // file it was meant to replace survives both. Runs of zero bytes become holes.
-// A large file is written past the page cache: the copy into it was most of the
-// work of restoring large files, and its bytes must go to the disc at once anyway.
+// Bytes go through the page cache in pieces of at most 256 KiB, and a large file is
+// handed to writeback as it grows, so the sync that makes it durable waits for little.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,25 +17,6 @@
 #include "tools/unspool/copy/restore_folder.h"
 
 namespace lodestack::unspool {
-
-// Direct writes need their memory, offsets and lengths aligned to the device's blocks.
-inline constexpr std::size_t kDirectAlignment = 4096;
-// From this size on, a file is written directly.
-inline constexpr std::uint64_t kDirectFrom = 8 * 1024 * 1024;
-
-// Memory a new file can write from directly.
-class AlignedBuffer {
-public:
-    explicit AlignedBuffer(std::size_t size);
-    std::span<std::byte> bytes() const { return {m_bytes.get(), m_size}; }
-
-private:
-    struct Release {
-        void operator()(std::byte* bytes) const;
-    };
-    std::unique_ptr<std::byte[], Release> m_bytes;
-    std::size_t m_size;
-};
 
 // A complete file, closed, still under its hidden name; removed unless it is placed.
 class SealedFile {
@@ -64,17 +45,14 @@ private:
 
 class NewFile {
 public:
-    // The expected size only chooses how the file is written.
-    static Result<NewFile> create(std::shared_ptr<const FolderHandle> folder,
-                                  std::uint64_t expectedSize = 0);
+    static Result<NewFile> create(std::shared_ptr<const FolderHandle> folder);
     ~NewFile();  // discards the file unless it was sealed
     NewFile(NewFile&& other) noexcept = default;
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     NewFile& operator=(NewFile&&) = delete;
 
-    // Fails on a short write. Whole blocks of an aligned buffer (AlignedBuffer) go
-    // straight to the disc for a large file; anything else through the page cache.
+    // Fails on a short write.
     Result<void> append(std::span<const std::byte> bytes);
     std::uint64_t size() const { return m_size; }
 
@@ -90,7 +68,6 @@ private:
         : m_folder(std::move(folder)), m_fd(std::move(fd)), m_hiddenName(std::move(hiddenName)) {}
     Result<SealedFile> finish(bool sync);
     Result<void> write(std::span<const std::byte> bytes, std::uint64_t offset);
-    void writeDirectly(bool direct);
 
     std::shared_ptr<const FolderHandle> m_folder;
     posix::UniqueFd m_fd;
@@ -98,7 +75,6 @@ private:
     std::uint64_t m_size = 0;
     std::uint64_t m_writtenBackTo = 0;  // bytes handed to the disc's writeback
     bool m_endsInHole = false;          // the last bytes were skipped, not written
-    bool m_direct = false;              // writes bypass the page cache
 };
 
 }  // namespace lodestack::unspool

@@ -1,5 +1,6 @@
 // Whole unspool runs that meet trouble: failed checks, a drive that stalls or
-// cannot read, a disc that tries to lead a restore astray, and a file past 4 GiB.
+// cannot read, a full disk, a disc that tries to lead a restore astray, and a file
+// past 4 GiB.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "discfs/tests/support/udf_fixture.h"
 #include "platform/fs/folders.h"
 #include "platform/virtual/virtual_drive.h"
+#include "tests/support/file_size_limit.h"
 #include "tools/tallyman/index_database.h"
 #include "tools/unspool/tests/unspool_fixture.h"
 
@@ -312,6 +314,32 @@ TEST_F(FailureTest, SymbolicLinksInTheDestinationAreNotFollowed) {
     EXPECT_EQ(readFile(target / "plain/b.txt"), "new b");
     ASSERT_EQ(result.withItem("CopyError").size(), 1u);
     EXPECT_EQ(result.withItem("CopyError").front().value2, (target / "linked/a.txt").string());
+}
+
+// A write that fails part way through a large file (a full disk) fails that file
+// alone: the files around it arrive and no hidden part is left behind.
+TEST_F(FailureTest, AWriteErrorInALargeFileFailsThatFileAlone) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const std::uint64_t size = 20 * kMiB + 123;
+    insertDisc({{"top/a.txt", "before"},
+                {"top/big.bin", "HEAD-OF-THE-FILE", size},
+                {"top/c.txt", "after"}});
+    const fsys::path target = m_work / "restore";
+
+    RunResult result;
+    {
+        // The big file's head fits, its tail lies past the limit.
+        const test_support::FileSizeLimit limit(10 * kMiB);
+        result = runOn(describe("SpecialPath", target, "OverWrite"));
+    }
+
+    EXPECT_EQ(result.withItem("CopyError"),
+              (std::vector<Report>{{std::to_string(size), "CopyError", deviceId() + ":/top/big.bin",
+                                    (target / "top/big.bin").string()}}));
+    EXPECT_EQ(readTree(target / "top"),
+              (std::map<std::string, std::string>{{"a.txt", "before"}, {"c.txt", "after"}}));
+    EXPECT_EQ(result.withItem("File").front(), (Report{"2", "File", "11", ""}));
+    EXPECT_EQ(result.reports.back().item, "End");
 }
 
 TEST_F(FailureTest, AFileLargerThan4GiBArrivesWhole) {

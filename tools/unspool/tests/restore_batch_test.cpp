@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -187,36 +186,34 @@ TEST_F(RestoreBatchTest, OneFilePerFolderHoldsNoMoreFoldersOpenThanTheLimit) {
     EXPECT_EQ(test_support::readFile(m_folder / "f39" / "file"), "f39");
 }
 
-// Large files skip the page cache for whole aligned blocks; their tails, zero runs and
-// bytes from ordinary memory must still come out exactly.
-TEST_F(RestoreBatchTest, LargeFilesWrittenDirectlyComeOutWhole) {
+// Large files are written in pieces and handed to writeback as they grow; their
+// tails and zero runs must still come out exactly, the zeros as holes.
+TEST_F(RestoreBatchTest, LargeFilesComeOutWholeWithTheirHoles) {
     constexpr std::size_t kMiB = 1024 * 1024;
     struct Case {
         const char* name;
         std::size_t size;
         std::size_t zerosAt;  // a run of zeros from here to zerosEnd
         std::size_t zerosEnd;
-        bool fromAlignedBuffer;
+        std::size_t holeBytes;  // the whole 64 KiB granules inside that run
     };
     const Case cases[] = {
-        {"short_tail.bin", 9 * kMiB + 1000, 0, 0, true},
-        {"zeros_inside_and_at_the_end.bin", 10 * kMiB, kMiB, 2 * kMiB + 5, true},
-        {"ends_in_zeros.bin", 9 * kMiB, 8 * kMiB, 9 * kMiB, true},
-        {"unaligned_memory.bin", 9 * kMiB + 3, 0, 0, false},
+        {"short_tail.bin", 9 * kMiB + 1000, 0, 0, 0},
+        {"zeros_inside_and_at_the_end.bin", 10 * kMiB, kMiB - 5, 2 * kMiB + 5, kMiB},
+        {"ends_in_zeros.bin", 9 * kMiB, 8 * kMiB, 9 * kMiB, kMiB},
+        {"odd_length.bin", 9 * kMiB + 3, 0, 0, 0},
     };
-    const std::size_t chunk = 8 * kMiB;
-    AlignedBuffer buffer(chunk + 1);
+    // More than a write piece and than the writeback step at a time.
+    const std::size_t chunk = 8 * kMiB + 64 * 1024;
     for (const Case& test : cases) {
         std::string content = test_support::randomBytes(test.size, 7);
         std::fill(content.begin() + test.zerosAt, content.begin() + test.zerosEnd, '\0');
-        auto file = NewFile::create(m_handle, test.size);
+        auto file = NewFile::create(m_handle);
         ASSERT_TRUE(file);
         for (std::size_t at = 0; at < test.size; at += chunk) {
             const std::size_t length = std::min(chunk, test.size - at);
-            // From ordinary memory: one byte past the aligned start.
-            const auto piece = buffer.bytes().subspan(test.fromAlignedBuffer ? 0 : 1, length);
-            std::memcpy(piece.data(), content.data() + at, length);
-            ASSERT_TRUE(file->append(piece)) << test.name;
+            ASSERT_TRUE(file->append(std::as_bytes(std::span(content).subspan(at, length))))
+                << test.name;
         }
         auto sealed = file->seal();
         ASSERT_TRUE(sealed) << test.name;
@@ -226,6 +223,10 @@ TEST_F(RestoreBatchTest, LargeFilesWrittenDirectlyComeOutWhole) {
         struct stat info {};
         ASSERT_EQ(::stat((m_folder / test.name).c_str(), &info), 0);
         EXPECT_EQ(static_cast<std::size_t>(info.st_size), test.size) << test.name;
+        // Partial blocks round up; a granule of zeros written out would exceed this.
+        EXPECT_LE(static_cast<std::size_t>(info.st_blocks) * 512,
+                  test.size - test.holeBytes + 32 * 1024)
+            << test.name;
     }
 }
 
