@@ -109,9 +109,12 @@ bool hasWideMultiply() {
     return has;
 }
 
-// GCC 12 takes the intrinsics' deliberately undefined lanes for uninitialized ones.
+// GCC 12 takes the intrinsics' deliberately undefined lanes for uninitialized ones
+// (clang has no such warning and rejects the name).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f,avx512dq"))) void hashSixteenRanges(const std::byte* first,
                                                                    std::size_t rangeLength,
                                                                    std::uint64_t* digests) {
