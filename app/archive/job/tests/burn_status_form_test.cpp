@@ -60,11 +60,11 @@ TEST_F(BurnStatusWindow, RunsTheJobUntilItEndsAndTakesReportsUnderItsCaption) {
             ASSERT_TRUE(found);
             EXPECT_EQ(bus::send(*found, bus::copyData({"Tallyman.exe", "", "End", "", ""})), 1);
         });
-        // One file counted, none planned: the check stops the job.
-        onNextModal([](QDialog* shown) {
-            EXPECT_EQ(shown->objectName(), "TfrmCheckFile");
-            shown->findChild<QAbstractButton*>("btnCFOK")->click();
-        });
+        // One file counted, none planned: the check stops the job. The window itself is
+        // modal, so the check is waited for by name until the report has arrived.
+        onNextModal(
+            [](QDialog* shown) { shown->findChild<QAbstractButton*>("btnCFOK")->click(); },
+            "TfrmCheckFile");
     });
     const ArchiveOutcome outcome = window.run(request);
     planner.join();
