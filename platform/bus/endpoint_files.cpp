@@ -1,13 +1,14 @@
 #include "platform/bus/endpoint_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/bus/socket_io.h"
 
@@ -57,20 +58,43 @@ std::vector<Handle> listHandles(const std::filesystem::path& folder, const char*
     return handles;
 }
 
-std::optional<std::string> readTitle(const std::filesystem::path& folder, Handle handle) {
-    std::ifstream file(titlePath(folder, handle), std::ios::binary);
-    if (!file) {
+std::optional<std::string> readTitle(int folderFd, Handle handle) {
+    auto fd = openTitle(folderFd, handle);
+    if (!fd) {
         return std::nullopt;
     }
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string title;
+    std::array<char, 4096> chunk;
+    for (;;) {
+        const ssize_t got = ::read(fd->get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0 ? std::optional(title) : std::nullopt;
+        }
+        title.append(chunk.data(), static_cast<std::size_t>(got));
+    }
 }
 
 std::string titleFileName(Handle handle) {
     return handleDigits(handle) + kTitleSuffix;
 }
 
+std::optional<posix::UniqueFd> openTitle(int folderFd, Handle handle) {
+    // Title files are only ever regular files put there by rename; anything else at
+    // the name (a FIFO would hold the open, a device the read) is no title.
+    posix::UniqueFd fd(::openat(folderFd, titleFileName(handle).c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return fd;
+}
+
 std::optional<posix::UniqueFd> openTitleIfIs(int folderFd, Handle handle, std::string_view title) {
-    posix::UniqueFd fd(::openat(folderFd, titleFileName(handle).c_str(), O_RDONLY | O_CLOEXEC));
+    auto fd = openTitle(folderFd, handle);
     if (!fd) {
         return std::nullopt;
     }
@@ -79,7 +103,7 @@ std::optional<posix::UniqueFd> openTitleIfIs(int folderFd, Handle handle, std::s
     std::string text(title.size() + 1, '\0');
     ssize_t got;
     do {
-        got = ::read(fd.get(), text.data(), text.size());
+        got = ::read(fd->get(), text.data(), text.size());
     } while (got < 0 && errno == EINTR);
     if (got < 0 || std::string_view(text).substr(0, static_cast<std::size_t>(got)) != title) {
         return std::nullopt;

@@ -20,8 +20,10 @@ std::filesystem::path titlePath(const std::filesystem::path& folder, Handle hand
 // Handles of the files with this suffix, ascending.
 std::vector<Handle> listHandles(const std::filesystem::path& folder, const char* suffix);
 
-std::optional<std::string> readTitle(const std::filesystem::path& folder, Handle handle);
 std::string titleFileName(Handle handle);  // "<8 hex>.title"
+// The window's title file in the folder (a descriptor), when it is a regular file.
+std::optional<posix::UniqueFd> openTitle(int folderFd, Handle handle);
+std::optional<std::string> readTitle(int folderFd, Handle handle);
 // The window's title file in the folder (a descriptor), opened, when it holds exactly
 // this title; reads no more than that.
 std::optional<posix::UniqueFd> openTitleIfIs(int folderFd, Handle handle, std::string_view title);

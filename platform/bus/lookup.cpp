@@ -97,7 +97,7 @@ std::optional<std::string> windowTitle(Handle handle) {
             if (!detail::isLive(folder.path, handle)) {
                 return std::nullopt;
             }
-            return detail::readTitle(folder.path, handle);
+            return detail::readTitle(folder.fd.get(), handle);
         });
 }
 

@@ -1,6 +1,7 @@
 // Finding windows by title and handle, and cleaning up after dead programs.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -82,6 +83,32 @@ TEST(BusLookup, EveryLookupRemovesAStaleWindow) {
         lookup(stale);
         EXPECT_FALSE(std::filesystem::exists(detail::socketPath(folder, stale))) << name;
         EXPECT_FALSE(std::filesystem::exists(detail::titlePath(folder, stale))) << name;
+    }
+}
+
+// Only a regular file is a title: a FIFO in its place would hold every lookup that
+// opened it, a link could lend another file's text.
+TEST(BusLookup, ATitleThatIsNoRegularFileIsNoTitle) {
+    const auto folder = *runtimeFolder();
+    const std::filesystem::path linked = folder.parent_path() / "linked-title";
+    std::ofstream(linked) << "Borrowed";
+    const std::vector<std::pair<const char*, std::function<void(const std::filesystem::path&)>>>
+        plants = {
+            {"fifo",
+             [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+            {"symlink",
+             [&](const std::filesystem::path& at) { std::filesystem::create_symlink(linked, at); }},
+        };
+    for (const auto& [name, plant] : plants) {
+        test_support::ReportWindow receiver("Planted " + std::string(name),
+                                            test_support::answering(1));
+        const auto title = detail::titlePath(folder, receiver.handle());
+        std::filesystem::remove(title);
+        plant(title);
+        EXPECT_EQ(findWindow("Borrowed"), std::nullopt) << name;
+        EXPECT_EQ(findWindow("Nobody has this"), std::nullopt) << name;
+        EXPECT_EQ(windowTitle(receiver.handle()), std::nullopt) << name;
+        EXPECT_TRUE(windowExists(receiver.handle())) << name;
     }
 }
 
