@@ -70,9 +70,10 @@ Built build(const std::vector<Source>& sources, const image::ImageOptions& optio
         }
         built.expected[source.discPath] = source.folder ? testing::kFolderMark : source.content;
         if (!source.folder) {
-            entry.source = root / source.discPath;
-            stdfs::create_directories(entry.source.parent_path());
-            std::ofstream(entry.source, std::ios::binary) << source.content;
+            const stdfs::path file = root / source.discPath;
+            stdfs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << source.content;
+            entry.source = file.string();
             entry.size = source.content.size();
         }
         tree.push_back(std::move(entry));

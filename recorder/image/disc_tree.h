@@ -5,7 +5,6 @@
 // depends only on the tree, never on the order entries were listed in.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@ namespace lodestack::image {
 struct DiscNode {
     std::string name;  // one UTF-8 path component; empty for the root
     bool isFolder = false;
-    std::filesystem::path source;
+    std::string source;
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::function<Result<std::string>()> lateContent = {};  // see TreeEntry

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -32,7 +31,7 @@ public:
 // UTF-8) and, for a file, the source it is read from. Folders have an empty source.
 struct TreeEntry {
     std::string discPath;
-    std::filesystem::path source;
+    std::string source;  // a plain string: one per file stays in memory while streaming
     bool isFolder = false;
     std::uint64_t size = 0;         // expected size of a file, as planned
     std::int64_t mtimeSeconds = 0;  // source modification time (UTC seconds)

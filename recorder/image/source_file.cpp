@@ -12,9 +12,8 @@
 namespace lodestack::image {
 namespace {
 
-Error systemError(const std::filesystem::path& path, const char* what, int error) {
-    return makeError("source file \"" + path.string() + "\": " + what + ": " + std::strerror(error),
-                     error);
+Error systemError(const std::string& path, const char* what, int error) {
+    return makeError("source file \"" + path + "\": " + what + ": " + std::strerror(error), error);
 }
 
 }  // namespace
@@ -45,12 +44,12 @@ SourceFile::~SourceFile() {
 }
 
 Error SourceFile::changedError(std::uint64_t nowSize) const {
-    return makeError(
-        "source file \"" + m_path.string() + "\" changed size since the image was planned (" +
-        std::to_string(m_plannedSize) + " bytes planned, " + std::to_string(nowSize) + " now)");
+    return makeError("source file \"" + m_path + "\" changed size since the image was planned (" +
+                     std::to_string(m_plannedSize) + " bytes planned, " + std::to_string(nowSize) +
+                     " now)");
 }
 
-Result<SourceFile> SourceFile::open(const std::filesystem::path& path, std::uint64_t plannedSize) {
+Result<SourceFile> SourceFile::open(const std::string& path, std::uint64_t plannedSize) {
     SourceFile file;
     file.m_path = path;
     file.m_plannedSize = plannedSize;
@@ -63,7 +62,7 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, std::uint
         return systemError(path, "cannot be examined", errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return makeError("source file \"" + path.string() + "\" is no longer a regular file");
+        return makeError("source file \"" + path + "\" is no longer a regular file");
     }
     if (static_cast<std::uint64_t>(info.st_size) != plannedSize) {
         return file.changedError(info.st_size);
@@ -105,7 +104,7 @@ Result<void> SourceFile::finish() {
     return {};
 }
 
-Result<void> checkSourceUnchanged(const std::filesystem::path& path, std::uint64_t plannedSize) {
+Result<void> checkSourceUnchanged(const std::string& path, std::uint64_t plannedSize) {
     auto file = SourceFile::open(path, plannedSize);
     if (!file) {
         return file.error();

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
+#include <string>
 
 #include "platform/result.h"
 
@@ -21,7 +21,7 @@ public:
     SourceFile& operator=(SourceFile&& other) noexcept;
     ~SourceFile();
 
-    static Result<SourceFile> open(const std::filesystem::path& path, std::uint64_t plannedSize);
+    static Result<SourceFile> open(const std::string& path, std::uint64_t plannedSize);
 
     // Fills all of `out` (never past the planned size) or fails.
     Result<void> readExactly(std::span<std::byte> out);
@@ -33,13 +33,13 @@ private:
     Error changedError(std::uint64_t nowSize) const;
 
     int m_fd = -1;
-    std::filesystem::path m_path;
+    std::string m_path;
     std::uint64_t m_plannedSize = 0;
     std::uint64_t m_position = 0;
 };
 
 // For a source whose bytes are never read (an empty file): it must still be there
 // with its planned size.
-Result<void> checkSourceUnchanged(const std::filesystem::path& path, std::uint64_t plannedSize);
+Result<void> checkSourceUnchanged(const std::string& path, std::uint64_t plannedSize);
 
 }  // namespace lodestack::image

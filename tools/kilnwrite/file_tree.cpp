@@ -27,7 +27,7 @@ struct SourceEntry {
 // Links, devices, sockets and pipes count as system entries. Files and folders are
 // opened, not only looked at, so one that cannot be read is found before the disc
 // is touched.
-SourceEntry lookUp(const std::filesystem::path& path) {
+SourceEntry lookUp(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         return {EntryKind::Missing, 0, 0, errno};
@@ -73,6 +73,14 @@ bool removeTrailingSlash(std::string_view& text) {
 std::string discChildPath(const std::string& parent, std::string_view name) {
     const std::string stored = text::escapeInvalidUtf8(name);
     return parent.empty() ? stored : parent + "/" + stored;
+}
+
+std::string sourceChildPath(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.ends_with('/')) {
+        path += '/';
+    }
+    return path.append(name);
 }
 
 DirFileInfo* childOf(DirFileInfo& folder, std::string_view name) {
@@ -139,8 +147,7 @@ void FileTree::addDataValue(std::string_view value) {
 }
 
 std::optional<SourceProblem> FileTree::addSource(const std::string& destination,
-                                                 const std::filesystem::path& source,
-                                                 bool folderForm) {
+                                                 const std::string& source, bool folderForm) {
     const std::vector<std::string_view> parts = components(destination);
     if (parts.empty()) {
         return std::nullopt;
@@ -155,7 +162,7 @@ std::optional<SourceProblem> FileTree::addSource(const std::string& destination,
     const SourceEntry entry = lookUp(source);
     const bool usable = entry.kind == EntryKind::File || entry.kind == EntryKind::Folder;
     if (!usable && !folderForm) {
-        return SourceProblem{source.string(), unreadable(entry)};
+        return SourceProblem{source, unreadable(entry)};
     }
     DirFileInfo* folder = &m_root;
     const std::size_t folders = usable ? parts.size() - 1 : parts.size();
@@ -170,7 +177,7 @@ std::optional<SourceProblem> FileTree::addSource(const std::string& destination,
     }
     DirFileInfo* leaf = placeEntry(*folder, parts.back(), entry);
     if (leaf == nullptr) {
-        return SourceProblem{source.string(), "its destination " + destination + " is used twice"};
+        return SourceProblem{source, "its destination " + destination + " is used twice"};
     }
     leaf->sourcePath = source;
     return leaf->isFolder ? addFolderContent(*leaf, discPath) : std::nullopt;
@@ -186,7 +193,7 @@ std::optional<SourceProblem> FileTree::addFolderContent(DirFileInfo& top,
         pending.pop_back();
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder->sourcePath.c_str()), ::closedir);
         if (!dir) {
-            return SourceProblem{folder->sourcePath.string(),
+            return SourceProblem{folder->sourcePath,
                                  "cannot be listed: " + std::string(std::strerror(errno))};
         }
         while (const dirent* item = ::readdir(dir.get())) {
@@ -194,22 +201,21 @@ std::optional<SourceProblem> FileTree::addFolderContent(DirFileInfo& top,
             if (name == "." || name == "..") {
                 continue;
             }
-            std::filesystem::path path = folder->sourcePath / std::string(name);
+            std::string path = sourceChildPath(folder->sourcePath, name);
             const SourceEntry entry = lookUp(path);
             if (entry.kind == EntryKind::System) {
                 continue;  // links and special files are left out of a folder's content
             }
             if (entry.kind == EntryKind::Missing) {
-                return SourceProblem{path.string(), unreadable(entry)};
+                return SourceProblem{path, unreadable(entry)};
             }
             std::string childPath = discChildPath(discPath, name);
             if (auto tooLong = tools::discPathProblem(childPath)) {
-                return SourceProblem{path.string(), *tooLong};
+                return SourceProblem{path, *tooLong};
             }
             DirFileInfo* node = placeEntry(*folder, name, entry);
             if (node == nullptr) {
-                return SourceProblem{path.string(),
-                                     "its destination " + childPath + " is used twice"};
+                return SourceProblem{path, "its destination " + childPath + " is used twice"};
             }
             node->sourcePath = std::move(path);
             if (node->isFolder) {

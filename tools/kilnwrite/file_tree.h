@@ -6,7 +6,6 @@
 // disc can hold stops the tree with the problem named.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +19,10 @@ namespace lodestack::kilnwrite {
 
 struct DirFileInfo {
     bool isFolder = false;
-    std::string name;                  // raw bytes of the component on the disc
-    std::filesystem::path sourcePath;  // empty for a folder that is only a path component
+    std::string name;  // raw bytes of the component on the disc
+    // Empty for a folder that is only a path component. A plain string: a million of
+    // them stay in memory while the disc streams, and a parsed path costs six times more.
+    std::string sourcePath;
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::vector<std::unique_ptr<DirFileInfo>> children;
@@ -51,7 +52,7 @@ public:
 
 private:
     std::optional<SourceProblem> addSource(const std::string& destination,
-                                           const std::filesystem::path& source, bool folderForm);
+                                           const std::string& source, bool folderForm);
     std::optional<SourceProblem> addFolderContent(DirFileInfo& folder, const std::string& discPath);
 
     DirFileInfo m_root;  // the disc root: only its children are entries

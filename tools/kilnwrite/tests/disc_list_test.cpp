@@ -118,7 +118,7 @@ protected:
         EXPECT_FALSE(tree.problem()) << tree.problem()->path << ": " << tree.problem()->reason;
         std::vector<std::pair<std::string, std::string>> out;
         for (const image::TreeEntry& entry : tree.entries(0)) {
-            out.emplace_back(entry.discPath + (entry.isFolder ? "/" : ""), entry.source.string());
+            out.emplace_back(entry.discPath + (entry.isFolder ? "/" : ""), entry.source);
         }
         std::sort(out.begin(), out.end());
         return out;
