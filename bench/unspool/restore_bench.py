@@ -4,7 +4,8 @@ disc image and against `cp -r` of the source tree, in the same invocation and on
 cache. Each set is planned by tallyman onto one BD and written by kilnwrite first.
 unspool makes every file durable before it reports it and 7z does not, so `7z x` followed
 by a sync of the target's file system stands beside it as the like-for-like yardstick.
-Every run starts with nothing left to write from the run before.
+Every run starts with nothing left to write from the run before, and the programs take
+turns, each round starting with the next one; each figure is the best of its runs.
 
 Usage: restore_bench.py [--bin build/bin] [--small-files 50000] [--large-files 3]
                         [--large-mib 512] [--runs 3] [--keep DIR]
@@ -18,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from datasets import add_arguments, best, drive_workspace, record, timed  # noqa: E402
+from datasets import add_arguments, drive_workspace, record, timed  # noqa: E402
 
 CP_GOAL = 1.3
 BD_SIZE = 23841 * 1048576
@@ -88,10 +89,16 @@ def time_cp(folder, work):
 
 def bench_set(name, folder, bins, env, work, runs):
     image = burn(bins, env, folder, work)
-    ours = best(runs, lambda: time_unspool(bins, env, work))
-    seven = best(runs, lambda: time_7z(image, work))
-    seven_synced = best(runs, lambda: time_7z(image, work, durable=True))
-    cp = best(runs, lambda: time_cp(folder, work))
+    measures = [lambda: time_unspool(bins, env, work), lambda: time_7z(image, work),
+                lambda: time_7z(image, work, durable=True), lambda: time_cp(folder, work)]
+    # In rounds, each starting one later, so a drift in the machine's state (the page
+    # cache filling, another program's writeback) falls on every program alike.
+    times = [[] for _ in measures]
+    for run in range(runs):
+        for turn in range(len(measures)):
+            which = (run + turn) % len(measures)
+            times[which].append(measures[which]())
+    ours, seven, seven_synced, cp = (min(each) for each in times)
     good = ours <= seven and ours <= CP_GOAL * cp
     print("%-6s unspool %6.2fs  7z x %6.2fs  7z x + sync %6.2fs  cp -r %6.2fs  "
           "| %4.2fx 7z  %4.2fx 7z+sync  %4.2fx cp  %s"
