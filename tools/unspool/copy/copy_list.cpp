@@ -76,13 +76,18 @@ private:
 
     void addFile(const std::string& path, const RestoreFolder& folder,
                  const discfs::DiscEntry& entry) {
-        COPYINFO record{m_segments.contains(path) ? parseSegmentName(entry.name) : std::nullopt,
-                        entry.size,
-                        discfs::formatDiscPath(m_deviceId, path),
-                        path,
-                        folder,
-                        entry.name,
-                        {}};
+        std::optional<SegmentName> segment;
+        if (m_segments.contains(path)) {
+            segment = parseSegmentName(entry.name);
+        }
+        COPYINFO record{
+            segment ? std::make_unique<const SegmentName>(std::move(*segment)) : nullptr,
+            entry.size,
+            discfs::formatDiscPath(m_deviceId, path),
+            path,
+            folder,
+            entry.name,
+            {}};
         m_list.totalBytes += record.size;
         m_list.records.push_back(std::move(record));
     }
@@ -91,7 +96,8 @@ private:
         COPYINFO record;
         record.discPath = discfs::formatDiscPath(m_deviceId, path);
         record.pathOnDisc = path;
-        record.problem = CopyProblem{std::move(reason), std::move(destination)};
+        record.problem = std::make_unique<const CopyProblem>(
+            CopyProblem{std::move(reason), std::move(destination)});
         m_list.records.push_back(std::move(record));
     }
 

@@ -6,6 +6,8 @@
 // The root folder ".lodestack" holds the disc's checksum list and is never listed.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,20 +27,24 @@ struct CopyProblem {
     std::string destination;
 };
 
+// A million of these are held at once for a large disc, so what most files lack
+// (a segment name, a problem) is held by pointer.
 struct COPYINFO {
-    std::optional<SegmentName> segment;  // set for a segment file
+    std::unique_ptr<const SegmentName> segment;  // set for a segment file
     std::uint64_t size = 0;
     std::string discPath;    // "<device id>:/<path on the disc>"
     std::string pathOnDisc;  // without the device id
     RestoreFolder folder;
     std::string name;
-    std::optional<CopyProblem> problem;
+    std::unique_ptr<const CopyProblem> problem;
 
-    bool isSegment() const { return segment.has_value(); }
+    bool isSegment() const { return segment != nullptr; }
 };
 
 struct CopyList {
-    std::vector<COPYINFO> records;
+    // Grown a block at a time: a vector of a million records would hold its old and new
+    // buffers at once each time it grew.
+    std::deque<COPYINFO> records;
     std::uint64_t totalBytes = 0;
     // Restoring to the old place: the folder whose free space is asked (the last
     // top-level folder met).
