@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -90,7 +91,8 @@ TEST(BusLookup, EveryLookupRemovesAStaleWindow) {
 // opened it, a link could lend another file's text.
 TEST(BusLookup, ATitleThatIsNoRegularFileIsNoTitle) {
     const auto folder = *runtimeFolder();
-    const std::filesystem::path linked = folder.parent_path() / "linked-title";
+    const std::filesystem::path linked =
+        std::filesystem::path(std::getenv("LODESTACK_HOME")) / "title";
     std::ofstream(linked) << "Borrowed";
     const std::vector<std::pair<const char*, std::function<void(const std::filesystem::path&)>>>
         plants = {
