@@ -137,6 +137,9 @@ def main():
     parser.add_argument("--files", type=int, default=1000000)
     parser.add_argument("--work", default="/tmp/lodestack-bench/million-job")
     args = parser.parse_args()
+    if args.files < 2 * FILES_PER_SET:
+        parser.error("--files must be at least %d: the smaller job takes whole top folders"
+                     % (2 * FILES_PER_SET))
     bins = os.path.abspath(args.bin)
     if not os.path.isdir(args.tree):
         print("generating %d files into %s" % (args.files, args.tree), flush=True)
@@ -144,9 +147,10 @@ def main():
     scales, whole = {}, True
     for files in (args.files // 20, args.files):
         folders = sources(args.tree, files)
+        expected = tree_totals(folders)  # whole top folders: at least `files`
+        files = expected[0]
         print("%d files" % files, flush=True)
         steps, restored = run_job(bins, folders, args.work)
-        expected = tree_totals(folders)
         got = tree_totals([restored])
         # The index database goes onto the disc with the files and comes back too.
         index = os.path.join(args.work, "plan", TITLE + ".db")
