@@ -36,7 +36,7 @@ std::vector<PromptSpec> everyPrompt() {
         corvath::kTestEMailFail,         corvath::kTestEMailOk,
         catalogue::kWhetherDeletePrompt, catalogue::kImportSuccessPrompt,
         catalogue::kImportFailPrompt,    catalogue::kExportSuccessPrompt,
-        catalogue::kExportFailPrompt};
+        catalogue::kExportFailPrompt,    catalogue::kDeleteFailPrompt};
     for (const auto& burnPrompt : corvath::kBurnPrompts) {
         prompts.push_back(burnPrompt.dialog);
     }

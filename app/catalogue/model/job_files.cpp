@@ -59,7 +59,9 @@ Result<void> copyWithoutOverwrite(const std::filesystem::path& source,
 
 Result<void> deleteJobDatabase(const TJobInfo& job) {
     if (::unlink(job.databasePath.c_str()) != 0) {
-        return posix::ioError("cannot delete", job.databasePath, errno);
+        auto failed = posix::ioError("cannot delete", job.databasePath, errno);
+        WriteLog("Delete database failed: %s", failed.message.c_str());
+        return failed;
     }
     WriteLog("Delete database: %s successfully.", job.databasePath.c_str());
     return {};

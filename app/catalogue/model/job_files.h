@@ -13,7 +13,7 @@ namespace lodestack::catalogue {
 Result<void> copyWithoutOverwrite(const std::filesystem::path& source,
                                   const std::filesystem::path& target);
 
-// Removes the job's database file; logs the deletion when it succeeds.
+// Removes the job's database file; logs the deletion or why it failed.
 Result<void> deleteJobDatabase(const TJobInfo& job);
 
 // Copies the job's database to "<folder>/<job ID>.db"; logs success or failure.

@@ -21,7 +21,9 @@ class CheckPrompts : public CataloguePrompts {
 public:
     explicit CheckPrompts(std::function<void(DiscCheckDialog&)> onCheck)
         : m_onCheck(std::move(onCheck)) {}
-    DialogAnswer ask(const PromptSpec&) override { return DialogAnswer::Ok; }
+    DialogAnswer ask(const PromptSpec&, const std::vector<std::string>&) override {
+        return DialogAnswer::Ok;
+    }
     std::optional<std::filesystem::path> chooseExportFolder() override { return std::nullopt; }
     std::optional<std::filesystem::path> chooseImportFile() override { return std::nullopt; }
     void showDetails(const TJobInfo&) override {}

@@ -27,7 +27,8 @@ using testing::writeJobDatabase;
 
 struct Script {
     std::deque<DialogAnswer> answers;
-    std::vector<std::string> asked;  // dialog names in order
+    std::vector<std::string> asked;                   // dialog names in order
+    std::vector<std::vector<std::string>> askedWith;  // their text arguments
     std::optional<std::filesystem::path> exportFolder;
     std::optional<std::filesystem::path> importFile;
     std::vector<std::string> detailsShown;  // job IDs
@@ -36,8 +37,10 @@ struct Script {
 class ScriptedPrompts : public CataloguePrompts {
 public:
     explicit ScriptedPrompts(Script& script) : m_script(script) {}
-    DialogAnswer ask(const PromptSpec& prompt) override {
+    DialogAnswer ask(const PromptSpec& prompt,
+                     const std::vector<std::string>& textArguments) override {
         m_script.asked.emplace_back(prompt.name);
+        m_script.askedWith.push_back(textArguments);
         if (m_script.answers.empty()) {
             return DialogAnswer::Ok;
         }
@@ -161,6 +164,47 @@ TEST_F(QueryFormTest, SelectionEnablesTheJobButtonsAndDeleteAsksFirst) {
     EXPECT_EQ(names(), (QStringList{"Photos"}));
     EXPECT_FALSE(m_form->selectedJob());
     EXPECT_FALSE(button("btnInfo")->isEnabled());
+}
+
+// As the operator does it: a click makes the row current as well as selected, and
+// removing a current row moves the selection to its neighbour.
+TEST_F(QueryFormTest, DeleteRemovesExactlyTheConfirmedJob) {
+    writeJobDatabase(m_database / "older.db", job("older", "Older", "2024-01-01 10:00:00"));
+    m_form->show();
+    ASSERT_EQ(names(), (QStringList{"Tax papers 2024", "Photos", "Older"}));
+    QTreeWidget* list = m_form->listView();
+    const QRect middle = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle.center());
+    ASSERT_EQ(m_form->selectedJob()->jobId, "photos");
+
+    m_script.answers = {DialogAnswer::Ok};
+    click("btnDelete");
+    EXPECT_EQ(m_script.askedWith, (std::vector<std::vector<std::string>>{{"photos"}}));
+    EXPECT_FALSE(std::filesystem::exists(m_database / "photos.db"));
+    EXPECT_TRUE(std::filesystem::exists(m_database / "tax.db"));
+    EXPECT_TRUE(std::filesystem::exists(m_database / "older.db"));
+    EXPECT_EQ(names(), (QStringList{"Tax papers 2024", "Older"}));
+    EXPECT_FALSE(m_form->selectedJob());
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(button("btnDelete")->isEnabled());
+
+    click("btnRefresh");  // what the list showed is what the folder holds
+    EXPECT_EQ(names(), (QStringList{"Tax papers 2024", "Older"}));
+}
+
+TEST_F(QueryFormTest, ADeletionThatFailsIsReportedAndTheJobStaysListed) {
+    m_form->show();
+    selectRow(1);
+    std::filesystem::remove(m_database / "photos.db");  // gone behind the screen's back
+    m_script.answers = {DialogAnswer::Ok};
+    click("btnDelete");
+    EXPECT_EQ(m_script.asked, (std::vector<std::string>{"TfrmWhetherDelete", "TfrmDeleteFail"}));
+    ASSERT_EQ(m_script.askedWith.size(), 2u);
+    ASSERT_EQ(m_script.askedWith[1].size(), 2u);
+    EXPECT_EQ(m_script.askedWith[1][0], "photos");
+    EXPECT_NE(m_script.askedWith[1][1].find("photos.db"), std::string::npos);
+    EXPECT_EQ(names(), (QStringList{"Tax papers 2024", "Photos"}));
+    EXPECT_EQ(m_form->selectedJob()->jobId, "photos");
 }
 
 TEST_F(QueryFormTest, ImportAddsTheJobToTheListOrReportsFailure) {

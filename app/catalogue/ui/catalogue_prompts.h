@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/catalogue/model/job_database.h"
 #include "app/core/dialogs/prompt_dialog.h"
@@ -21,6 +23,11 @@ inline constexpr PromptSpec kWhetherDeletePrompt{
     "Query.stWDComment",
     {{{"btnWDOK", "OK", DialogAnswer::Ok}, {"btnWDCancel", "Cancel", DialogAnswer::Cancel}, {}}},
     "btnWDCancel"};  // a delete cannot be undone: Enter keeps the job
+// A job database that could not be deleted: the job stays in the list.
+inline constexpr PromptSpec kDeleteFailPrompt{"TfrmDeleteFail",
+                                              "Error",
+                                              "Query.stDFComment",
+                                              {{{"btnDFOK", "OK", DialogAnswer::Ok}, {}, {}}}};
 inline constexpr PromptSpec kImportSuccessPrompt{"TfrmImportSuccess",
                                                  "Query.frmResult",
                                                  "Query.stISComment",
@@ -41,7 +48,9 @@ inline constexpr PromptSpec kExportFailPrompt{"TfrmExportFail",
 class CataloguePrompts {
 public:
     virtual ~CataloguePrompts() = default;
-    virtual DialogAnswer ask(const PromptSpec& prompt) = 0;
+    // textArguments fill the placeholders of the prompt's text, in order.
+    virtual DialogAnswer ask(const PromptSpec& prompt,
+                             const std::vector<std::string>& textArguments = {}) = 0;
     virtual std::optional<std::filesystem::path> chooseExportFolder() = 0;
     virtual std::optional<std::filesystem::path> chooseImportFile() = 0;
     virtual void showDetails(const TJobInfo& job) = 0;

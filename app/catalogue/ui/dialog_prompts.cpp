@@ -25,9 +25,10 @@ DialogPrompts::DialogPrompts(QWidget* owner, const corvath::Language& language,
 
 DialogPrompts::~DialogPrompts() = default;
 
-DialogAnswer DialogPrompts::ask(const PromptSpec& prompt) {
+DialogAnswer DialogPrompts::ask(const PromptSpec& prompt,
+                                const std::vector<std::string>& textArguments) {
     corvath::PromptDialog dialog(prompt, m_language, m_owner ? m_owner->window() : nullptr);
-    return dialog.ask();
+    return dialog.ask(textArguments);
 }
 
 std::optional<std::filesystem::path> DialogPrompts::chooseExportFolder() {

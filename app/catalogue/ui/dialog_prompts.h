@@ -18,7 +18,8 @@ public:
     DialogPrompts(QWidget* owner, const corvath::Language& language, SiblingLauncher& launcher);
     ~DialogPrompts() override;
 
-    DialogAnswer ask(const PromptSpec& prompt) override;
+    DialogAnswer ask(const PromptSpec& prompt,
+                     const std::vector<std::string>& textArguments) override;
     std::optional<std::filesystem::path> chooseExportFolder() override;
     std::optional<std::filesystem::path> chooseImportFile() override;
     void showDetails(const TJobInfo& job) override;

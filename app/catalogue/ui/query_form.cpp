@@ -234,17 +234,29 @@ void QueryForm::showDetails() {
     m_prompts->showDetails(*m_selected);
 }
 
+// The job is copied before anything changes: removing its row moves the list's
+// selection, and with it the selected job, to a neighbour.
 void QueryForm::deleteSelected() {
-    if (!m_selected || m_prompts->ask(kWhetherDeletePrompt) != DialogAnswer::Ok) {
+    if (!m_selected) {
         return;
     }
-    m_jobs.remove(m_selected->jobId);
-    removeRow(m_selected->jobId);
-    // A failed deletion is not reported; the next Refresh lists the file again.
-    (void)deleteJobDatabase(*m_selected);
+    const TJobInfo job = *m_selected;
+    if (m_prompts->ask(kWhetherDeletePrompt, {job.jobId}) != DialogAnswer::Ok) {
+        return;
+    }
+    if (auto deleted = deleteJobDatabase(job); !deleted) {
+        m_prompts->ask(kDeleteFailPrompt, {job.jobId, deleted.error().message});
+        return;  // the job is still there, and so is its row
+    }
+    m_jobs.remove(job.jobId);
+    {
+        const QSignalBlocker quiet(m_list);
+        removeRow(job.jobId);
+        m_list->clearSelection();
+    }
     m_selected.reset();
     loadTexts();
-    enableJobButtons(!m_list->selectedItems().isEmpty());
+    enableJobButtons(false);
 }
 
 void QueryForm::exportSelected() {
