@@ -127,10 +127,10 @@ void recordEndedAtOnce(const ArchiveJobRequest& request,
     }
 }
 
-int reportOutcome(const ArchiveOutcome& outcome, ConsoleOutput& output) {
-    const int status = outcome.succeeded ? kExitDone : kExitFailed;
+int reportOutcome(const ArchiveOutcome& outcome, const JobSession& session, ConsoleOutput& output) {
+    const int status = session.exitStatus(outcome.succeeded);
     output.end(outcome.succeeded ? "S" : "F", status,
-               {{"job", QString::fromStdString(outcome.jobId())},
+               {{"job", QString::fromStdString(outcome.jobId)},
                 {"discs", outcome.discCount},
                 {"copies", outcome.copies},
                 {"written", outcome.finished},
@@ -195,7 +195,7 @@ int runArchive(const ArchiveArguments& arguments, ConsoleContext& context) {
     s.setHardStop([&] { recordEndedAtOnce(*request, before); });
     const JobWindow window{s.window().title(), s.window().handle()};
     s.run([&] { job.start(*request, window); });
-    return reportOutcome(job.outcome(), context.output);
+    return reportOutcome(job.outcome(), s, context.output);
 }
 
 }  // namespace lodestack::console

@@ -95,6 +95,47 @@ AtomicFileWriter::~AtomicFileWriter() {
     abandon();
 }
 
+Result<bool> createNewFile(const std::filesystem::path& file) {
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) {
+        return errno == EEXIST ? Result<bool>(false) : ioError("cannot create", file, errno);
+    }
+    if (const int closeError = fd.close(); closeError != 0) {
+        return ioError("cannot create", file, closeError);
+    }
+    return true;
+}
+
+Result<void> copyFileAtomically(const std::filesystem::path& source,
+                                const std::filesystem::path& target) {
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) {
+        return ioError("cannot open", source, errno);
+    }
+    AtomicFileWriter out;
+    if (auto opened = out.open(target); !opened) {
+        return opened;
+    }
+    std::string buffer(256 * 1024, '\0');
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return ioError("cannot read", source, errno);
+        }
+        if (got == 0) {
+            return out.commit();
+        }
+        if (auto written =
+                out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            !written) {
+            return written;
+        }
+    }
+}
+
 Result<void> AtomicFileWriter::open(const std::filesystem::path& file) {
     abandon();
     m_synced = false;

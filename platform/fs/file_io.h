@@ -19,6 +19,14 @@ Result<std::string> readFileBytes(const std::filesystem::path& file);
 // symbolic link keeps pointing at the file it names. The folder must exist.
 Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
+// Creates an empty file where nothing is yet (O_EXCL): false when the name is taken.
+Result<bool> createNewFile(const std::filesystem::path& file);
+
+// Replaces (or creates) target with a copy of source, as writeFileAtomically does:
+// a copy cut short (a full disk, a killed process) leaves target as it was.
+Result<void> copyFileAtomically(const std::filesystem::path& source,
+                                const std::filesystem::path& target);
+
 // The same replacement for a file written in pieces: nothing shows at the path
 // until commit(); a writer abandoned or dropped before that leaves nothing behind.
 class AtomicFileWriter {

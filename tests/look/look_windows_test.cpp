@@ -92,6 +92,7 @@ protected:
         corvath::ArchiveOutcome outcome;
         outcome.jobTimeStamp = "20240131235959";
         outcome.jobName = "Tax papers";
+        outcome.jobId = "20240131235959-Tax papers";
         outcome.startTimeText = "2024-01-31 23:59:59";
         outcome.startTime = 1706741999;
         outcome.endTime = outcome.startTime + 3725;

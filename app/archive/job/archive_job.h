@@ -69,6 +69,7 @@ void fillFromSettings(ArchiveJobRequest& request, const Settings& settings,
 struct ArchiveOutcome {
     std::string jobTimeStamp;  // "%4d%02d%02d%02d%02d%02d" of the start
     std::string jobName;
+    std::string jobId;          // the time stamp, "-", the name; "-2"... when that was taken
     std::string startTimeText;  // "%4d-%02d-%02d %02d:%02d:%02d"
     std::time_t startTime = 0;
     std::time_t endTime = 0;
@@ -78,9 +79,8 @@ struct ArchiveOutcome {
     int failed = 0;    // disc attempts that failed
     bool abortRequested = false;
     bool succeeded = false;              // Result "S": every copy of every disc written
-    std::filesystem::path keptDatabase;  // <database folder>/<time stamp>-<name>.db
+    std::filesystem::path keptDatabase;  // <database folder>/<job id>.db
 
-    std::string jobId() const { return jobTimeStamp + "-" + jobName; }
     std::int64_t runSeconds() const { return static_cast<std::int64_t>(endTime - startTime); }
 };
 

@@ -297,10 +297,12 @@ void ArchiveJobMachine::afterDisc(bool success) {
         if (auto inserted = insertDiscInfo(keptDatabase(), title, m_discSerial); !inserted) {
             WriteLog("Disc %s could not be recorded: %s", title.c_str(),
                      inserted.error().message.c_str());
+            keptDatabaseFailed(inserted.error().message);
         }
         if (auto kept = m_copyHashes.keepGood(keptDatabase()); !kept) {
             WriteLog("The checksums of disc %s could not be recorded: %s",
                      threeDigits(m_currentDisc).c_str(), kept.error().message.c_str());
+            keptDatabaseFailed(kept.error().message);
         }
     } else {
         m_copyHashes.dropTaken();

@@ -45,13 +45,7 @@ void ArchiveJobMachine::finishing(bool allWritten) {
     hideGauge();
     memo("Archive.stArchiveEnd");
     logJobEnd();
-    std::error_code ignored;
-    std::filesystem::remove(planningDatabase(), ignored);
-    if (auto updated = updateJobResult(keptDatabase(), allWritten ? "S" : "F", jobId()); !updated) {
-        WriteLog("The job result could not be recorded: %s", updated.error().message.c_str());
-    }
-    WriteLog("%s created.", keptDatabase().c_str());
-    m_outcome.succeeded = allWritten;
+    m_outcome.succeeded = recordResult(allWritten);
     if (m_sources) {
         m_sources->releaseAll();
     }
@@ -66,6 +60,29 @@ void ArchiveJobMachine::finishing(bool allWritten) {
         (void)m_ports.drives.openTray(drive());
     }
     close();
+}
+
+// "S" only when every copy was written and the kept database holds all of it.
+bool ArchiveJobMachine::recordResult(bool allWritten) {
+    if (!m_keptWritten) {
+        // Ended before its database was kept: no disc carries the job, so its
+        // claim on the name goes.
+        std::error_code ignored;
+        if (m_jobFolder) {
+            std::filesystem::remove(keptDatabase(), ignored);
+        }
+        return false;
+    }
+    const bool succeeded = allWritten && !m_recordFailed;
+    if (auto updated = updateJobResult(keptDatabase(), succeeded ? "S" : "F", jobId()); !updated) {
+        WriteLog("The job result could not be recorded: %s", updated.error().message.c_str());
+        if (!m_recordFailed) {
+            keptDatabaseFailed(updated.error().message);
+        }
+        return false;
+    }
+    WriteLog("%s created.", keptDatabase().c_str());
+    return succeeded;
 }
 
 void ArchiveJobMachine::logJobEnd() {
@@ -83,13 +100,13 @@ void ArchiveJobMachine::logJobEnd() {
     WriteLog("Copies: %d", m_request.copies);
 }
 
+// Everything the job and its tools wrote lives in its folder, hashes and segments
+// included; the folder goes with the claim.
 void ArchiveJobMachine::deleteJobFiles() {
-    std::error_code ignored;
-    for (const auto* list : {&m_jobFiles, &m_segments, &m_hashFiles}) {
-        for (const auto& file : *list) {
-            std::filesystem::remove(file, ignored);
-        }
-    }
+    m_jobFolder.reset();
+    m_jobFiles.clear();
+    m_segments.clear();
+    m_hashFiles.clear();
 }
 
 // kilnwrite's log is kept after a failed write, under the time of the job's end.
@@ -113,6 +130,7 @@ void ArchiveJobMachine::close() {
     m_traybot.stop();
     m_ports.view.enableEndButton(true);  // for the next job
     m_outcome.jobTimeStamp = m_stamp;
+    m_outcome.jobId = jobId();
     m_outcome.jobName = m_request.jobName;
     m_outcome.startTimeText = m_startText;
     m_outcome.startTime = m_startTime;

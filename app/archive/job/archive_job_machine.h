@@ -14,6 +14,7 @@
 #include "app/archive/job/source_holder.h"
 #include "app/core/jobs/traybot_actions.h"
 #include "app/core/jobs/traybot_conversation.h"
+#include "platform/fs/job_folder.h"
 
 namespace lodestack::corvath {
 
@@ -48,12 +49,14 @@ private:
     };
 
     // Job start and planning
+    bool claimJob();
+    void keptDatabaseFailed(const std::string& reason);
     bool writeJobDescription();
     void startPlanner();
     void plannerReport(const ToolReport& report);
     void countPlannedFile(const std::string& path);
     void planningEnded();
-    void recordJobRow();
+    bool recordJobRow();
     void plannerExited(const launch::ChildExit& exit);
 
     // Discs
@@ -89,6 +92,7 @@ private:
     // The end
     void endByOperator();
     void finishing(bool allWritten);
+    bool recordResult(bool allWritten);
     void logJobEnd();
     void deleteJobFiles();
     void keepOrDeleteRecorderLog();
@@ -106,7 +110,8 @@ private:
 
     bool isAutoloader() const { return m_request.device && m_request.device->isAutoloader; }
     const std::string& drive() const;
-    std::string jobId() const { return m_stamp + "-" + m_request.jobName; }
+    const std::string& jobId() const { return m_jobId; }
+    const std::filesystem::path& workFolder() const;  // Temp/<job id>/
     std::string discTitle() const;
     std::filesystem::path planningDatabase() const;
     std::filesystem::path keptDatabase() const;
@@ -121,6 +126,8 @@ private:
 
     // The job's counters, flags and lists
     std::string m_stamp;
+    std::string m_jobId;                       // the stamp, the name, "-2"... when taken
+    std::optional<fs::JobFolder> m_jobFolder;  // held from start to finishing
     std::string m_startText;
     std::time_t m_startTime = 0;
     int m_discCount = 0;
@@ -133,6 +140,8 @@ private:
     bool m_robotInUse = false;
     bool m_writeError = false;
     bool m_abortRequested = false;
+    bool m_keptWritten = false;           // the planning copy is the kept database
+    bool m_recordFailed = false;          // the kept database misses what the job did
     std::vector<std::string> m_jobFiles;  // [0] job description, [n] disc list of disc n
     std::vector<std::string> m_segments;
     std::unordered_set<std::string> m_numberedSegments;

@@ -6,8 +6,10 @@
 #include "app/archive/job/job_description.h"
 #include "app/archive/job/job_texts.h"
 #include "app/archive/job/kept_database.h"
+#include "app/core/jobs/job_claim.h"
 #include "app/core/language/placeholders.h"
 #include "app/core/log/log_writer.h"
+#include "platform/fs/file_io.h"
 #include "platform/text/text.h"
 
 namespace lodestack::corvath {
@@ -79,7 +81,8 @@ void ArchiveJobMachine::start(ArchiveJobRequest request, JobWindow window) {
     m_hashFiles.clear();
     m_copyHashes.clear();
     m_sources.emplace(SourceHolder::forJob());
-    if (!writeJobDescription()) {
+    m_keptWritten = m_recordFailed = false;
+    if (!claimJob() || !writeJobDescription()) {
         m_abortRequested = true;
         afterDisc(false);
         return;
@@ -87,8 +90,31 @@ void ArchiveJobMachine::start(ArchiveJobRequest request, JobWindow window) {
     startPlanner();
 }
 
+// The job's id and working folder are its own before anything is written: two jobs
+// of one name started in one second get ids of their own ("-2").
+bool ArchiveJobMachine::claimJob() {
+    m_jobFolder.reset();
+    m_jobId = m_stamp + "-" + m_request.jobName;
+    clearDeadJobs(m_request.temporaryFolder);
+    auto claim = claimArchiveJob(m_request.databaseFolder, m_request.temporaryFolder, m_jobId);
+    if (!claim) {
+        WriteLog("The job could not start: %s", claim.error().message.c_str());
+        keptDatabaseFailed(claim.error().message);
+        return false;
+    }
+    m_jobId = claim->jobId;
+    m_jobFolder.emplace(std::move(claim->folder));
+    return true;
+}
+
+void ArchiveJobMachine::keptDatabaseFailed(const std::string& reason) {
+    m_recordFailed = true;
+    m_abortRequested = true;
+    memo("Archive.stKeptDatabaseFailed", {keptDatabase().string(), reason});
+}
+
 bool ArchiveJobMachine::writeJobDescription() {
-    const auto file = m_request.temporaryFolder / (jobId() + ".txt");
+    const auto file = workFolder() / (jobId() + ".txt");
     m_jobFiles = {file.string()};
     auto written = text::writeUtf16LeLines(file, jobDescriptionLines(m_request, jobId()));
     if (!written) {
@@ -102,8 +128,8 @@ bool ArchiveJobMachine::writeJobDescription() {
 
 void ArchiveJobMachine::startPlanner() {
     const std::string parameters = callerParameter(m_window.title) + " --target " +
-                                   quoteArgument(m_request.temporaryFolder.string()) +
-                                   " --source " + quoteArgument(m_jobFiles.front());
+                                   quoteArgument(workFolder().string()) + " --source " +
+                                   quoteArgument(m_jobFiles.front());
     auto started = m_ports.launcher.start(
         Tool::Tallyman, parameters, [this](const launch::ChildExit& exit) { plannerExited(exit); });
     WriteLog("Calculating and assigning files...");
@@ -165,7 +191,10 @@ void ArchiveJobMachine::planningEnded() {
             "file unreadable).",
             static_cast<unsigned long long>(m_sources->notHeld()));
     }
-    recordJobRow();
+    if (!recordJobRow()) {
+        afterDisc(false);
+        return;
+    }
     if (m_jobFiles.size() != std::size_t(m_discCount) + 1) {
         m_discCount = static_cast<int>(m_jobFiles.size()) - 1;
         refreshCounter();
@@ -184,7 +213,9 @@ void ArchiveJobMachine::planningEnded() {
     nextDisc();
 }
 
-void ArchiveJobMachine::recordJobRow() {
+// The kept database takes the planning copy whole or not at all: a job whose record
+// cannot be written ends before its first disc.
+bool ArchiveJobMachine::recordJobRow() {
     const JobInfoRow row{jobId(),
                          m_request.jobName,
                          joinNote(m_request.noteLines),
@@ -195,16 +226,17 @@ void ArchiveJobMachine::recordJobRow() {
                          static_cast<std::int64_t>(m_request.fileCount),
                          static_cast<std::int64_t>((m_request.totalBytes + kMiB - 1) / kMiB),
                          m_startText};
-    if (auto inserted = insertJobInfo(planningDatabase(), row); !inserted) {
-        WriteLog("The job row could not be written: %s", inserted.error().message.c_str());
+    auto recorded = insertJobInfo(planningDatabase(), row);
+    if (recorded) {
+        recorded = fs::copyFileAtomically(planningDatabase(), keptDatabase());
     }
-    std::error_code ec;
-    std::filesystem::copy_file(planningDatabase(), keptDatabase(),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        WriteLog("%s could not be copied to %s: %s", planningDatabase().c_str(),
-                 keptDatabase().c_str(), ec.message().c_str());
+    if (!recorded) {
+        WriteLog("The job's database could not be kept: %s", recorded.error().message.c_str());
+        keptDatabaseFailed(recorded.error().message);
+        return false;
     }
+    m_keptWritten = true;
+    return true;
 }
 
 // The planner ended: after its "End" that is normal; before it the job cannot go on.
@@ -221,7 +253,12 @@ void ArchiveJobMachine::plannerExited(const launch::ChildExit& exit) {
 }
 
 std::filesystem::path ArchiveJobMachine::planningDatabase() const {
-    return m_request.temporaryFolder / (jobId() + ".db");
+    return workFolder() / (jobId() + ".db");
+}
+
+const std::filesystem::path& ArchiveJobMachine::workFolder() const {
+    static const std::filesystem::path none;
+    return m_jobFolder ? m_jobFolder->path() : none;
 }
 
 std::filesystem::path ArchiveJobMachine::keptDatabase() const {

@@ -79,7 +79,7 @@ std::vector<DiscRow> discRows(const ArchiveOutcome& outcome) {
     rows.reserve(discCount);
     for (std::uint64_t disc = 1; disc <= discCount; ++disc) {
         DiscRow row;
-        row.title = outcome.jobId() + "-" + threeDigits(static_cast<int>(disc));
+        row.title = outcome.jobId + "-" + threeDigits(static_cast<int>(disc));
         row.copies = copies;
         row.written = disc <= fullDiscs ? copies : disc == fullDiscs + 1 ? finished % copies : 0;
         rows.push_back(std::move(row));
@@ -146,7 +146,7 @@ std::string reportBytes(const std::vector<std::string>& lines) {
 }
 
 std::string reportFileName(const ArchiveOutcome& outcome) {
-    return outcome.jobId() + ".txt";
+    return outcome.jobId + ".txt";
 }
 
 }  // namespace lodestack::corvath

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/core/jobs/job_claim.h"
 #include "app/core/language/numbers.h"
 #include "app/core/language/placeholders.h"
 #include "app/restore/job/restore_description.h"
@@ -42,6 +43,15 @@ std::string memoStamp(std::chrono::system_clock::time_point now) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%4d-%02d-%02d %02d:%02d:%02d  ", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return stamp;
+}
+
+std::string jobStamp(std::chrono::system_clock::time_point now) {
+    const std::time_t time = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
     return stamp;
 }
 
@@ -96,9 +106,14 @@ bool RestoreJob::start(const RestoreJobOptions& options, const TDeviceInfo& devi
             return false;
         }
     }
-    auto description = writeRestoreDescription(options);
+    if (!claimWorkFolder()) {
+        m_ports.host.clearMediaArrivalCallback();
+        return false;
+    }
+    auto description = writeRestoreDescription(m_summary.options);
     if (!description) {
         log("Cannot write the restore description: " + description.error().message);
+        m_jobFolder.reset();
         m_ports.host.clearMediaArrivalCallback();
         return false;
     }
@@ -109,6 +124,21 @@ bool RestoreJob::start(const RestoreJobOptions& options, const TDeviceInfo& devi
     m_ports.host.jobStateChanged(true);
     m_checkFirst = !indexMode();
     nextDisc();
+    return true;
+}
+
+// The restore description and the segments of split files stay apart from those of
+// any other job that runs at the same time.
+bool RestoreJob::claimWorkFolder() {
+    const auto root = m_summary.options.temporaryFolder;
+    clearDeadJobs(root);
+    auto folder = claimJobFolder(root, jobStamp(m_ports.clock.now()) + "-Restore");
+    if (!folder) {
+        log("Cannot claim a working folder: " + folder.error().message);
+        return false;
+    }
+    m_jobFolder.emplace(std::move(*folder));
+    m_summary.options.temporaryFolder = m_jobFolder->path();
     return true;
 }
 
@@ -129,11 +159,7 @@ void RestoreJob::finish() {
     m_running = false;
     m_traybot.stop();
     m_ports.host.jobStateChanged(false);
-    std::error_code ignored;
-    std::filesystem::remove(m_summary.options.temporaryFolder / kRestoreDescriptionName, ignored);
-    for (const auto& segment : m_summary.splitSegments) {
-        std::filesystem::remove(segment.copyPath, ignored);
-    }
+    m_jobFolder.reset();  // the description and every segment left with it
     m_summary.pendingDiscs.clear();
     m_summary.splitSegments.clear();
     m_summary.copyErrors.clear();

@@ -20,6 +20,7 @@
 #include "app/restore/job/restore_records.h"
 #include "app/restore/job/restore_report.h"
 #include "platform/drives/drive_ops.h"
+#include "platform/fs/job_folder.h"
 
 namespace lodestack::corvath {
 
@@ -66,6 +67,7 @@ public:
     const AutoloaderCommands& commands() const { return m_commands; }
 
 private:
+    bool claimWorkFolder();
     enum class Prompt {
         DetectIndexInsert,
         DetectIndexFound,
@@ -138,6 +140,7 @@ private:
     TraybotConversation m_traybot;
     TDeviceInfo m_device;  // the job's own copy: the watch may drop the device meanwhile
     RestoreSummary m_summary;
+    std::optional<fs::JobFolder> m_jobFolder;  // the description and segments, Temp/<id>/
 
     bool m_running = false;
     bool m_robotInUse = false;

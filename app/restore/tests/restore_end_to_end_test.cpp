@@ -226,8 +226,9 @@ RestoreRun runRestore(RestoreUi& ui, const RestoreJobOptions& options, const TDe
     run.summary = job.summary();
     run.resultsShown = host.resultsShown;
     run.robotInUse = job.robotInUse();
+    const auto workFolder = job.summary().options.temporaryFolder;
     job.finish();
-    run.descriptionLeft = stdfs::exists(options.temporaryFolder / "Restore.txt");
+    run.descriptionLeft = stdfs::exists(workFolder);
     return run;
 }
 

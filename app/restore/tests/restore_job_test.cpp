@@ -190,10 +190,12 @@ TEST_F(RestoreJobTest, IndexModeTakesTheIndexFromTheFirstDiscAndAsksForThePendin
     ui.script.script("TfrmIndexInsertDisc", A::Continue);
     ui.script.script("TfrmIndexInsertDisc", A::Continue);
     ASSERT_TRUE(start(RestoreMode::OldPath));
+    const auto workFolder = job.summary().options.temporaryFolder;
+    EXPECT_EQ(workFolder.parent_path(), options.temporaryFolder) << "a folder of its own";
     EXPECT_EQ(lastParameters(), "--caller \"Lodestack\" --source \"" +
-                                    (options.temporaryFolder / "Restore.txt").string() +
+                                    (workFolder / "Restore.txt").string() +
                                     "\" --target \"sim:dvd1\"");
-    EXPECT_TRUE(std::filesystem::exists(options.temporaryFolder / "Restore.txt"));
+    EXPECT_TRUE(std::filesystem::exists(workFolder / "Restore.txt"));
 
     firstIndexDisc(2, 3);  // the operator starts with disc 2
     EXPECT_TRUE(memoHas("Restore.stStartRestore"));
@@ -221,7 +223,7 @@ TEST_F(RestoreJobTest, IndexModeTakesTheIndexFromTheFirstDiscAndAsksForThePendin
     EXPECT_EQ(asked().size(), 3u) << "finished the moment the last pending disc ended";
 
     job.finish();
-    EXPECT_FALSE(std::filesystem::exists(options.temporaryFolder / "Restore.txt"));
+    EXPECT_FALSE(std::filesystem::exists(workFolder));
     EXPECT_EQ(host.states, (std::vector<bool>{true, false}));
 }
 

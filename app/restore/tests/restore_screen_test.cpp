@@ -190,7 +190,8 @@ TEST_F(RestoreScreenTest, PathModeJobStartsAtOnceAndLocksTheOptions) {
     m_form->deferredDialogs().run();
     EXPECT_FALSE(screen().jobRunning());
     EXPECT_TRUE(find<QRadioButton>("rbOldPath")->isEnabled());
-    EXPECT_FALSE(std::filesystem::exists(m_settings.temporaryFolder() / "Restore.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_settings.temporaryFolder()))
+        << "the job's folder, its description in it, went with the job";
 }
 
 TEST_F(RestoreScreenTest, ResultWindowListsProblemsAndSavesTheReport) {

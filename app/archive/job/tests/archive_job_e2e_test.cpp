@@ -268,7 +268,7 @@ TEST_F(EndToEnd, ManualJobOfTwoCopiesOnAVirtualDrive) {
     for (const auto& image : run.images) {
         EXPECT_EQ(discFiles(image), expected) << image;
     }
-    expectKeptJob(run.outcome.jobId(), 2);
+    expectKeptJob(run.outcome.jobId, 2);
 }
 
 // Rewrites a source in place, same size, before the second write: a test hook for a
@@ -306,7 +306,7 @@ TEST_F(EndToEnd, ASourceChangedBetweenTwoCopiesFailsTheSecondCopyAndEndsTheJob) 
     EXPECT_TRUE(run.outcome.abortRequested);
     EXPECT_EQ(run.outcome.finished, 1);
     EXPECT_EQ(run.outcome.failed, 1);
-    const auto kept = home / "Database" / (run.outcome.jobId() + ".db");
+    const auto kept = home / "Database" / (run.outcome.jobId + ".db");
     EXPECT_EQ(keptHashes(kept), expectedHashes()) << "the first copy's hashes are kept";
     EXPECT_EQ(column(kept, "SELECT Result FROM JobInfo"), std::vector<std::string>{"F"});
     const std::string logText = test_support::readFile(home / "Log" / "job.txt");
@@ -417,7 +417,7 @@ TEST_F(AutoloaderEndToEnd, ThreeDiscsTwoCopiesAndOneFailedVerification) {
         archived.insert(files.begin(), files.end());
     }
     EXPECT_EQ(archived, expected);
-    expectKeptJob(outcome.jobId(), 6);
+    expectKeptJob(outcome.jobId, 6);
 }
 
 }  // namespace

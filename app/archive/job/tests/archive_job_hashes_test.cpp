@@ -32,12 +32,12 @@ public:
             hash.update(std::as_bytes(std::span(bytes)));
             list += checksums::sumsLine(hash.finish(), path);
         }
-        const auto file = temp / ("copy" + std::to_string(++m_copies) + ".sha256");
+        const auto file = work() / ("copy" + std::to_string(++m_copies) + ".sha256");
         ASSERT_TRUE(fs::writeFileAtomically(file, list));
         writerSays("Hashes", file.string());
     }
     void writerKeptMalformedHashes() {
-        const auto file = temp / "bad.sha256";
+        const auto file = work() / "bad.sha256";
         ASSERT_TRUE(fs::writeFileAtomically(file, "not a checksum line\n"));
         writerSays("Hashes", file.string());
     }

@@ -29,7 +29,7 @@ TEST_F(ArchiveJobTest, TwoCopiesOfThreeDiscsByHandComeInOrderAndEndWithSuccess) 
     startJob(job3);
     ASSERT_EQ(launched(Tool::Tallyman).size(), 1u);
     EXPECT_THAT(launched(Tool::Tallyman)[0],
-                HasSubstr("--caller \"Archive status\" --target \"" + temp.string() + "\""));
+                HasSubstr("--caller \"Archive status\" --target \"" + work().string() + "\""));
     plan(3);
     for (int disc = 0; disc < 6; ++disc) {
         writeOk();

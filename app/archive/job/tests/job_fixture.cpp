@@ -115,10 +115,10 @@ void ArchiveJobTest::startJob(ArchiveJobRequest r) {
 
 void ArchiveJobTest::plan(int discs, const std::vector<std::string>& fileNames) {
     const std::string id = stamp + "-Backup";
-    createPlanningDatabase(temp / (id + ".db"));
+    createPlanningDatabase(work() / (id + ".db"));
     for (const auto& name : fileNames) {
         const bool segment = name.find(".0") != std::string::npos;
-        const auto file = (segment ? temp : sources) / name;
+        const auto file = (segment ? work() : sources) / name;
         ASSERT_TRUE(fs::writeFileAtomically(file, "data of " + name));
         if (segment) {
             plannerSays("Split", file.string());
@@ -128,7 +128,7 @@ void ArchiveJobTest::plan(int discs, const std::vector<std::string>& fileNames) 
     for (int disc = 1; disc <= discs; ++disc) {
         char name[16];
         std::snprintf(name, sizeof name, "%03d.txt", disc);
-        const auto list = temp / (id + name);
+        const auto list = work() / (id + name);
         ASSERT_TRUE(fs::writeFileAtomically(list, "Label = x\n"));
         plannerSays("Text", list.string());
     }

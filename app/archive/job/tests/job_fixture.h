@@ -110,6 +110,7 @@ protected:
 
     std::vector<std::vector<std::string>> keptRows(const std::string& query) const;
     std::string jobId() const { return stamp + "-Backup"; }
+    std::filesystem::path work() const { return temp / jobId(); }  // the job's own folder
 
     std::filesystem::path root, temp, database, log, sources;
     FakeToolLauncher launcher;

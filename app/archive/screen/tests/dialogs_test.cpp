@@ -81,6 +81,7 @@ protected:
         m_request.copies = 2;
         m_outcome.jobTimeStamp = "20260102030405";
         m_outcome.jobName = "Tax";
+        m_outcome.jobId = "20260102030405-Tax";
         m_outcome.discCount = 3;
         m_outcome.copies = 2;
         m_outcome.finished = 4;

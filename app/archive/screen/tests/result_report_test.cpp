@@ -69,6 +69,7 @@ ArchiveOutcome outcomeOf(int discs, int copies, int finished, int failed) {
     ArchiveOutcome outcome;
     outcome.jobTimeStamp = "20260102030405";
     outcome.jobName = "Tax";
+    outcome.jobId = "20260102030405-Tax";
     outcome.startTimeText = "2026-01-02 03:04:05";
     outcome.discCount = discs;
     outcome.copies = copies;
