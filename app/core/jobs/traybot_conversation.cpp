@@ -66,6 +66,10 @@ void TraybotConversation::start() {
 void TraybotConversation::receive(const AutoloaderReport& report) {
     if (report.result == kAccepted) {
         m_clock.cancel(std::exchange(m_answerTimer, 0));
+        m_answerTimer = m_clock.after(kTraybotFinalLimit, [this] {
+            m_answerTimer = 0;
+            fail("traybot sent no final status within 10 min: " + m_commands.awaited());
+        });
         return;
     }
     cancelTimers();

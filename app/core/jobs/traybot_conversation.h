@@ -8,7 +8,9 @@
 //   "BUSY", "FULL", "PRINTING"    the unit cannot act now: the same command again
 //                                 after 5 s, for as long as it lasts
 //   "offline", no "OK" in 30 s,   the tool is missing, hung or the unit is gone:
-//   the tool did not start        an autoloader failure
+//   no final status within 10 min an autoloader failure
+//   after "OK", the tool did not
+//   start
 //   anything else                 the command's final status, for the driver
 
 #include <chrono>
@@ -23,6 +25,10 @@ namespace lodestack::corvath {
 
 inline constexpr std::chrono::milliseconds kTraybotResendDelay{5000};
 inline constexpr std::chrono::milliseconds kTraybotAnswerLimit{30000};
+// From "OK" to the final status: a move takes seconds and the longest action a few
+// minutes (a busy, full or printing unit answers so and is asked again), so a tool
+// silent for ten minutes is hung.
+inline constexpr std::chrono::milliseconds kTraybotFinalLimit{600000};
 
 class TraybotListener {
 public:

@@ -95,7 +95,7 @@ TEST_F(Conversation, StopEndsTheResendWait) {
     EXPECT_TRUE(heard.failures.empty());
 }
 
-TEST_F(Conversation, AnAnswerLimitOfThirtySecondsAppliesOnlyUntilOk) {
+TEST_F(Conversation, AnAnswerLimitOfThirtySecondsUntilOkThenTenMinutesForTheFinalStatus) {
     conversation.send(TraybotCommandKind::Primary, "--action use");
     clock.advance(29999ms);
     EXPECT_TRUE(heard.failures.empty());
@@ -106,8 +106,19 @@ TEST_F(Conversation, AnAnswerLimitOfThirtySecondsAppliesOnlyUntilOk) {
     conversation.send(TraybotCommandKind::Primary, "--action load --from IN1 --to CD1");
     clock.advance(10s);
     answer("OK");
-    clock.advance(10min);  // a long load is no failure
+    clock.advance(9min);  // a long load is no failure
     EXPECT_EQ(heard.failures.size(), 1u);
+    clock.advance(1min);  // a final status that never comes is
+    ASSERT_EQ(heard.failures.size(), 2u);
+    EXPECT_NE(heard.failures[1].find("no final status"), std::string::npos);
+
+    conversation.send(TraybotCommandKind::Primary, "--action unload --from CD1 --to OK1");
+    answer("OK");
+    clock.advance(5min);
+    answer("DONE");
+    clock.advance(10min);
+    EXPECT_EQ(heard.failures.size(), 2u) << "the final status ends the limit";
+    EXPECT_EQ(heard.statuses.size(), 1u);
 }
 
 TEST_F(Conversation, EachResendHasItsOwnAnswerLimit) {
