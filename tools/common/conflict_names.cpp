@@ -3,35 +3,53 @@
 namespace lodestack::tools {
 namespace {
 
-constexpr std::string_view kCopyMark = " - Copy";
+constexpr std::string_view kCopyWord = "Copy";
 
-std::string copyMark(int copyNumber) {
-    if (copyNumber == 1) {
-        return std::string(kCopyMark);
+std::string markText(std::string_view word, int number) {
+    std::string mark = " - " + std::string(word);
+    if (number >= 2) {
+        mark += " (" + std::to_string(number) + ")";
     }
-    return std::string(kCopyMark) + " (" + std::to_string(copyNumber) + ")";
+    return mark;
+}
+
+// number 0 is the name itself.
+std::string markedVariant(std::string_view name, std::string_view word, int number,
+                          bool keepExtension) {
+    if (number == 0) {
+        return std::string(name);
+    }
+    const std::size_t dot = keepExtension ? name.rfind('.') : std::string_view::npos;
+    if (dot == std::string_view::npos || dot == 0) {
+        return std::string(name) + markText(word, number);
+    }
+    return std::string(name.substr(0, dot)) + markText(word, number) +
+           std::string(name.substr(dot));
+}
+
+std::string firstFreeFrom(int number, std::string_view name, std::string_view word,
+                          bool keepExtension, const NameTaken& taken) {
+    for (;; ++number) {
+        std::string candidate = markedVariant(name, word, number, keepExtension);
+        if (!taken(candidate)) {
+            return candidate;
+        }
+    }
 }
 
 }  // namespace
 
 std::string copyVariantName(std::string_view name, int copyNumber, bool keepExtension) {
-    if (copyNumber == 0) {
-        return std::string(name);
-    }
-    const std::size_t dot = keepExtension ? name.rfind('.') : std::string_view::npos;
-    if (dot == std::string_view::npos || dot == 0) {
-        return std::string(name) + copyMark(copyNumber);
-    }
-    return std::string(name.substr(0, dot)) + copyMark(copyNumber) + std::string(name.substr(dot));
+    return markedVariant(name, kCopyWord, copyNumber, keepExtension);
 }
 
 std::string firstFreeName(std::string_view name, bool keepExtension, const NameTaken& taken) {
-    for (int copyNumber = 0;; ++copyNumber) {
-        std::string candidate = copyVariantName(name, copyNumber, keepExtension);
-        if (!taken(candidate)) {
-            return candidate;
-        }
-    }
+    return firstFreeFrom(0, name, kCopyWord, keepExtension, taken);
+}
+
+std::string firstFreeMarkedName(std::string_view name, std::string_view mark, bool keepExtension,
+                                const NameTaken& taken) {
+    return firstFreeFrom(1, name, mark, keepExtension, taken);
 }
 
 }  // namespace lodestack::tools

@@ -30,5 +30,12 @@ TEST(ConflictNames, CopyMarksGoBeforeTheExtension) {
     EXPECT_EQ(firstFreeName("report.txt", true, taken), "report - Copy (2).txt");
 }
 
+TEST(ConflictNames, AMarkedNameIsNeverTheNameItself) {
+    const auto taken = [](const std::string& name) { return name == "a - Unverified.txt"; };
+    const auto nothingTaken = [](const std::string&) { return false; };
+    EXPECT_EQ(firstFreeMarkedName("a.txt", "Unverified", true, nothingTaken), "a - Unverified.txt");
+    EXPECT_EQ(firstFreeMarkedName("a.txt", "Unverified", true, taken), "a - Unverified (2).txt");
+}
+
 }  // namespace
 }  // namespace lodestack::tools
