@@ -1,16 +1,20 @@
 #include "tools/unspool/unspool_run.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
 
+#include "discfs/disc_path.h"
+#include "platform/fs/folders.h"
 #include "tools/common/conflict_names.h"
 #include "tools/common/tool_common.h"
 #include "tools/unspool/assembly/reassembler.h"
 #include "tools/unspool/check/check_run.h"
 #include "tools/unspool/copy/copy_list.h"
-#include "tools/unspool/copy/disc_sums.h"
 #include "tools/unspool/copy/file_copier.h"
+#include "tools/unspool/copy/file_proof.h"
+#include "tools/unspool/copy/segment_claim.h"
 #include "tools/unspool/description/restore_description.h"
 #include "tools/unspool/disc/disc_check.h"
 #include "tools/unspool/index/index_database.h"
@@ -96,13 +100,21 @@ private:
         return true;
     }
 
+    // Where the run's own files go: the job's temporary folder, or without one (split
+    // files not joined) the data folder's.
+    std::filesystem::path workFolder() const {
+        return m_settings.temporaryFolder.empty()
+                   ? fs::dataFolder() / "Temp"
+                   : std::filesystem::path(m_settings.temporaryFolder);
+    }
+
     bool checkDatabase() {
         if (*m_settings.mode != RestoreMode::OldPath) {
             return true;
         }
         const auto databaseOption = m_line.value("--database");
-        const IndexCheckOutcome index =
-            checkIndexDatabase(*m_disc.fileSystem, m_disc.facts, m_deviceId, databaseOption);
+        const IndexCheckOutcome index = checkIndexDatabase(
+            *m_disc.fileSystem, m_disc.facts, m_deviceId, databaseOption, workFolder());
         if (!index.facts) {
             m_reports.error(index.errorWord);
             return false;
@@ -126,7 +138,8 @@ private:
             m_reports.restorePath(root.text());
         }
         m_reports.printEnumerating();
-        const SegmentPaths segments = readSegmentPathsOf(*m_disc.fileSystem, m_disc.facts);
+        const SegmentPaths segments =
+            readSegmentPathsOf(*m_disc.fileSystem, m_disc.facts, workFolder());
         const CopyList list =
             buildCopyList(*m_disc.fileSystem, m_deviceId, *m_settings.mode, root, segments);
         const Tally found{static_cast<std::int64_t>(list.records.size()), list.totalBytes};
@@ -137,11 +150,14 @@ private:
         }
         CopyCounters counters;
         const bool full = !list.records.empty() && !enoughSpace(list, root);
-        if (!list.records.empty() && !full) {
-            m_sums = DiscSums::readFrom(*m_disc.fileSystem);
-            counters = copyAndJoin(list, root);
+        const FileProof proof(*m_disc.fileSystem, m_disc.facts.label, m_reports.console());
+        if (!full) {
+            if (!list.records.empty()) {
+                counters = copyAndJoin(list, root, proof);
+            }
+            reportMissing(list, root, proof, counters);
         }
-        finish(counters, full);
+        finish(counters, full, proof);
     }
 
     bool enoughSpace(const CopyList& list, const RestoreFolder& root) {
@@ -151,31 +167,65 @@ private:
         return list.totalBytes + kSpaceReserve < free;
     }
 
-    CopyCounters copyAndJoin(const CopyList& list, const RestoreFolder& root) {
+    CopyCounters copyAndJoin(const CopyList& list, const RestoreFolder& root,
+                             const FileProof& proof) {
         if (*m_settings.mode == RestoreMode::DiscTitlePath && !FolderHandle::open(root, true)) {
             m_reports.error(error_word::kDirectory);
             return {};
         }
-        FileCopier copier(*m_disc.fileSystem, m_settings, m_reports, m_sums);
+        // Segments join only segments of their own job.
+        SegmentClaims claims(m_settings.temporaryFolder, jobIdOfLabel(m_disc.facts.label));
+        FileCopier copier(*m_disc.fileSystem, m_settings, m_reports, proof, claims);
         const CopyCounters counters = copier.copyAll(list, *m_drive);
         if (m_settings.combine) {
-            Reassembler(m_settings, m_reports).reassembleAll(list);
+            Reassembler(m_settings, m_reports, claims).reassembleAll(list);
         }
         return counters;
     }
 
-    void finish(const CopyCounters& counters, bool full) {
+    // A file the disc's digests list but the disc lacks (a lost or renamed entry) could
+    // not be restored: it is named as a failed copy.
+    void reportMissing(const CopyList& list, const RestoreFolder& root, const FileProof& proof,
+                       CopyCounters& counters) {
+        if (!proof.applies()) {
+            return;
+        }
+        std::vector<std::string_view> listed;
+        listed.reserve(list.records.size());
+        for (const COPYINFO& record : list.records) {
+            listed.push_back(record.pathOnDisc);
+        }
+        std::sort(listed.begin(), listed.end());
+        // A file left out of the copy list (the index database at the root) is there all the same.
+        const auto present = [&](const std::string& path) {
+            return std::binary_search(listed.begin(), listed.end(), std::string_view(path)) ||
+                   m_disc.fileSystem->stat(path).ok();
+        };
+        for (const std::string& path : proof.missingFrom(present)) {
+            const std::string discPath = discfs::formatDiscPath(m_deviceId, path);
+            m_reports.console().print("Missing: " + discPath + "\r\n");
+            m_reports.copyError(0, discPath, destinationOf(path, root));
+            counters.notCopied.add(0);
+        }
+    }
+
+    std::string destinationOf(const std::string& pathOnDisc, const RestoreFolder& root) const {
+        const bool oldPlace = *m_settings.mode == RestoreMode::OldPath;
+        return (oldPlace ? std::string() : root.text()) + "/" + pathOnDisc;
+    }
+
+    void finish(const CopyCounters& counters, bool full, const FileProof& proof) {
         const bool abandonedLine = *m_settings.policy == ConflictPolicy::Abandoned;
         m_reports.printEndLines(counters.copied,
                                 abandonedLine ? std::optional(counters.abandoned) : std::nullopt,
                                 counters.notCopied);
-        if (m_sums.carried()) {
-            m_reports.printVerified(counters.verified, m_sums.problem());
+        if (proof.applies()) {
+            m_reports.printVerified(counters.verified, proof.sums().problem());
         }
         if (full) {
             return m_reports.diskFull();
         }
-        if (m_sums.carried()) {
+        if (proof.applies()) {
             m_reports.verified(counters.verified);
         }
         m_reports.restoredFiles(counters.restored);
@@ -190,7 +240,6 @@ private:
     std::unique_ptr<DiscDrive> m_drive;
     CheckedDisc m_disc;
     RestoreSettings m_settings;
-    DiscSums m_sums;
 };
 
 }  // namespace

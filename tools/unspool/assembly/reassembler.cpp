@@ -9,8 +9,8 @@
 #include "platform/posix/unique_fd.h"
 #include "tools/common/conflict_names.h"
 #include "tools/unspool/copy/file_copier.h"
+#include "tools/unspool/copy/file_proof.h"
 #include "tools/unspool/copy/new_file.h"
-#include "tools/unspool/copy/segment_claim.h"
 
 namespace lodestack::unspool {
 namespace {
@@ -72,37 +72,53 @@ Reassembler::SegmentSet Reassembler::findSegments(const std::string& stem) const
 }
 
 void Reassembler::reassemble(const COPYINFO& record) {
-    const auto claimed = claimSegmentStem(m_settings.temporaryFolder, record);
+    const auto claimed = m_claims.stemOf(record);
     if (!claimed || !m_tried.insert(*claimed).second) {
         return;
     }
-    const std::string& stem = *claimed;
-    const SegmentSet set = findSegments(stem);
+    const SegmentSet set = findSegments(*claimed);
     if (set.count == 0) {
         return;
     }
     const RestoreFolder& folder = record.folder;
-    std::string name = record.segment->fileName;
     if (!placeExists(folder.text())) {
-        m_reports.diskNoExist(folder.pathOf(name));
+        m_reports.diskNoExist(folder.pathOf(record.segment->fileName));
         return;
     }
+    const bool unverified = m_claims.isUnverified(set.stem);
     auto handle = FolderHandle::open(folder, true);
-    if (handle && m_settings.policy == ConflictPolicy::AutoIncrement) {
-        name = tools::firstFreeName(name, true,
-                                    [&](const std::string& n) { return handle->holds(n); });
-    }
+    const std::string name =
+        handle ? joinedName(record, *handle, unverified) : record.segment->fileName;
     std::uint64_t joinedBytes = 0;
-    if (!handle || !join(set, folder, name, joinedBytes)) {
+    if (!handle || !join(set, folder, name, !unverified, joinedBytes)) {
         m_reports.copyError(set.bytes, record.discPath, folder.pathOf(name));
         return;
     }
     deleteSegments(set);
+    if (unverified) {
+        const std::string& discPath = record.discPath;
+        m_reports.unverified(discPath.substr(0, discPath.size() - record.segment->suffix.size()),
+                             folder.pathOf(name));
+        return;
+    }
     m_reports.assembly(joinedBytes, folder.pathOf(name));
 }
 
+std::string Reassembler::joinedName(const COPYINFO& record, const FolderHandle& folder,
+                                    bool unverified) const {
+    const std::string& name = record.segment->fileName;
+    const auto taken = [&](const std::string& candidate) { return folder.holds(candidate); };
+    if (unverified) {
+        return unverifiedName(name, taken);
+    }
+    if (m_settings.policy == ConflictPolicy::AutoIncrement) {
+        return tools::firstFreeName(name, true, taken);
+    }
+    return name;
+}
+
 bool Reassembler::join(const SegmentSet& set, const RestoreFolder& folder, const std::string& name,
-                       std::uint64_t& joinedBytes) {
+                       bool replace, std::uint64_t& joinedBytes) {
     auto handle = FolderHandle::open(folder, false);
     if (!handle) {
         return false;
@@ -119,14 +135,14 @@ bool Reassembler::join(const SegmentSet& set, const RestoreFolder& folder, const
         }
     }
     joinedBytes = file->size();
-    return static_cast<bool>(file->commit(name, true));
+    return static_cast<bool>(file->commit(name, replace));
 }
 
-void Reassembler::deleteSegments(const SegmentSet& set) const {
+void Reassembler::deleteSegments(const SegmentSet& set) {
     for (int number = 1; number <= set.count; ++number) {
         ::unlink(segmentPath(set, number).c_str());
     }
-    ::unlink((m_settings.temporaryFolder + "/" + segmentClaimNote(set.stem)).c_str());
+    m_claims.release(set.stem);
 }
 
 }  // namespace lodestack::unspool

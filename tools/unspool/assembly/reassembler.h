@@ -9,6 +9,8 @@
 #include <string>
 
 #include "tools/unspool/copy/copy_list.h"
+#include "tools/unspool/copy/restore_folder.h"
+#include "tools/unspool/copy/segment_claim.h"
 #include "tools/unspool/description/restore_description.h"
 #include "tools/unspool/reports/unspool_reports.h"
 
@@ -16,8 +18,8 @@ namespace lodestack::unspool {
 
 class Reassembler {
 public:
-    Reassembler(const RestoreSettings& settings, UnspoolReports& reports)
-        : m_settings(settings), m_reports(reports) {}
+    Reassembler(const RestoreSettings& settings, UnspoolReports& reports, SegmentClaims& claims)
+        : m_settings(settings), m_reports(reports), m_claims(claims) {}
 
     void reassembleAll(const CopyList& list);
 
@@ -31,12 +33,15 @@ private:
     void reassemble(const COPYINFO& record);
     SegmentSet findSegments(const std::string& stem) const;
     std::string segmentPath(const SegmentSet& set, int number) const;
+    std::string joinedName(const COPYINFO& record, const FolderHandle& folder,
+                           bool unverified) const;
     bool join(const SegmentSet& set, const RestoreFolder& folder, const std::string& name,
-              std::uint64_t& joinedBytes);
-    void deleteSegments(const SegmentSet& set) const;
+              bool replace, std::uint64_t& joinedBytes);
+    void deleteSegments(const SegmentSet& set);
 
     const RestoreSettings& m_settings;
     UnspoolReports& m_reports;
+    SegmentClaims& m_claims;
     std::set<std::string> m_tried;  // stems already handled in this run
 };
 

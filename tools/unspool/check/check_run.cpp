@@ -46,12 +46,12 @@ void checkDiscFiles(CheckedDisc& disc, DiscDrive& drive, std::string_view device
     if (sums.problem()) {
         printLine(reports, "Checksum list unusable: " + *sums.problem());
     }
-    std::vector<const DigestsByPath*> references;
+    DigestReferences references;
     if (listUsable) {
-        references.push_back(&sums.listed());
+        references.add(sums.listed());
     }
     if (kept->present) {
-        references.push_back(&kept->digests);
+        references.add(kept->digests);
     }
     if (references.empty()) {
         printLine(reports, "No checksums: the disc carries no checksum list" +

@@ -8,7 +8,7 @@
 namespace lodestack::unspool {
 
 DiscVerifier::DiscVerifier(discfs::DiscFileSystem& disc, std::string_view deviceId,
-                           UnspoolReports& reports, std::vector<const DigestsByPath*> references)
+                           UnspoolReports& reports, DigestReferences references)
     : m_disc(disc),
       m_deviceId(deviceId),
       m_reports(reports),
@@ -78,33 +78,20 @@ Result<checksums::Sha256Digest> DiscVerifier::hashOf(const COPYINFO& record) {
 
 std::string_view DiscVerifier::verdict(const std::string& pathOnDisc,
                                        const checksums::Sha256Digest& digest) const {
-    bool listed = false;
-    for (const DigestsByPath* reference : m_references) {
-        const auto found = reference->find(pathOnDisc);
-        if (found == reference->end()) {
-            continue;
-        }
-        if (found->second != digest) {
+    switch (m_references.proofOf(pathOnDisc, digest)) {
+        case Proof::Proven:
+            break;
+        case Proof::Differs:
             return check_word::kDiffers;
-        }
-        listed = true;
+        case Proof::Unlisted:
+            return check_word::kUnlisted;
     }
-    return listed ? std::string_view() : check_word::kUnlisted;
+    return {};
 }
 
-// Sorted, so that a disc that lost files names them in the same order every time.
 void DiscVerifier::reportMissing(const std::unordered_set<std::string>& seen) {
-    std::vector<std::string> missing;
-    for (const DigestsByPath* reference : m_references) {
-        for (const auto& [path, digest] : *reference) {
-            if (!seen.contains(path)) {
-                missing.push_back(path);
-            }
-        }
-    }
-    std::sort(missing.begin(), missing.end());
-    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-    for (const std::string& path : missing) {
+    const auto present = [&seen](const std::string& path) { return seen.contains(path); };
+    for (const std::string& path : m_references.missingFrom(present)) {
         fail(0, path, check_word::kMissing);
     }
 }

@@ -7,19 +7,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "discfs/disc_file_system.h"
 #include "platform/checksums/checksums.h"
+#include "tools/unspool/check/digest_references.h"
 #include "tools/unspool/copy/copy_list.h"
 #include "tools/unspool/disc/disc_drive.h"
 #include "tools/unspool/reports/unspool_reports.h"
 
 namespace lodestack::unspool {
-
-using DigestsByPath = std::unordered_map<std::string, checksums::Sha256Digest>;
 
 // Why a file is not good: the second text of its "CopyError" report.
 namespace check_word {
@@ -38,7 +36,7 @@ struct CheckCounters {
 class DiscVerifier {
 public:
     DiscVerifier(discfs::DiscFileSystem& disc, std::string_view deviceId, UnspoolReports& reports,
-                 std::vector<const DigestsByPath*> references);
+                 DigestReferences references);
 
     void checkAll(const CopyList& list, DiscDrive& drive);
     // An entry of the disc that could not serve as a reference (a damaged checksum list).
@@ -58,7 +56,7 @@ private:
     discfs::DiscFileSystem& m_disc;
     std::string m_deviceId;
     UnspoolReports& m_reports;
-    std::vector<const DigestsByPath*> m_references;
+    DigestReferences m_references;
     std::vector<std::byte> m_buffer;
     CheckCounters m_counters;
     std::uint64_t m_doneBytes = 0;

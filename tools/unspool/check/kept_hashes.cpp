@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/fs/folders.h"
+#include "platform/ini/ini.h"
 #include "tools/unspool/disc/disc_check.h"
 
 namespace lodestack::unspool {
@@ -112,6 +114,14 @@ Result<void> readRows(sqlite3* db, int discNumber, KeptHashes& hashes) {
     return {};
 }
 
+// The folder the main program keeps the jobs' databases in, read from the settings as
+// it reads them, since the operator may move it.
+std::filesystem::path databaseFolder() {
+    const std::filesystem::path data = fs::dataFolder();
+    const std::string chosen = ini::readString(data / "Setting.ini", "System", "DatabasePath", "");
+    return chosen.empty() ? data / "Database" : std::filesystem::path(chosen);
+}
+
 }  // namespace
 
 Result<KeptHashes> readKeptHashes(const std::filesystem::path& database,
@@ -140,6 +150,10 @@ Result<KeptHashes> readKeptHashes(const std::filesystem::path& database,
         }
     }
     return hashes;
+}
+
+std::filesystem::path keptDatabaseOf(const std::string& discLabel) {
+    return databaseFolder() / (jobIdOfLabel(discLabel) + ".db");
 }
 
 }  // namespace lodestack::unspool

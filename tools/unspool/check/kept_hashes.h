@@ -25,4 +25,8 @@ struct KeptHashes {
 Result<KeptHashes> readKeptHashes(const std::filesystem::path& database,
                                   const std::string& discLabel);
 
+// Where the catalogue keeps the index database of the disc's job: "<job id>.db" in the
+// database folder (the DatabasePath setting, else the data folder's "Database").
+std::filesystem::path keptDatabaseOf(const std::string& discLabel);
+
 }  // namespace lodestack::unspool

@@ -2,7 +2,6 @@
 
 #include "tools/common/conflict_names.h"
 #include "tools/unspool/copy/new_file.h"
-#include "tools/unspool/copy/segment_claim.h"
 
 namespace lodestack::unspool {
 
@@ -38,7 +37,7 @@ void FileCopier::copyRecord(const COPYINFO& record) {
     const bool collectSegment = record.isSegment() && m_settings.combine;
     const auto target = collectSegment ? segmentTarget(record) : fileTarget(record);
     if (target) {
-        copyTo(record, *target, collectSegment);
+        copyTo(record, *target);
     }
 }
 
@@ -48,13 +47,13 @@ std::optional<FileCopier::Target> FileCopier::segmentTarget(const COPYINFO& reco
         abandon(record);
         return std::nullopt;
     }
-    const auto stem = claimSegmentStem(m_settings.temporaryFolder, record);
+    const auto stem = m_claims.stemOf(record);
     if (!stem) {
         fail(record, m_settings.temporaryFolder + "/" + record.name);
         return std::nullopt;
     }
     return Target{RestoreFolder{m_settings.temporaryFolder, {}, false},
-                  *stem + record.segment->suffix, true};
+                  *stem + record.segment->suffix, true, *stem};
 }
 
 std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record) {
@@ -70,48 +69,72 @@ std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record)
         fail(record, destination);
         return std::nullopt;
     }
-    // A file of the batch that has not taken its name yet holds it all the same.
-    const auto taken = [&](const std::string& name) {
-        return folder->holds(name) || m_batch.claims(*folder, name);
-    };
+    const tools::NameTaken taken = takenIn(folder);
     switch (*m_settings.policy) {
         case ConflictPolicy::Abandoned:
             if (taken(record.name)) {
                 abandon(record);
                 return std::nullopt;
             }
-            return Target{record.folder, record.name, false};
+            return Target{record.folder, record.name, false, {}};
         case ConflictPolicy::AutoIncrement:
-            return Target{record.folder, tools::firstFreeName(record.name, true, taken), false};
+            return Target{record.folder, tools::firstFreeName(record.name, true, taken), false, {}};
         case ConflictPolicy::OverWrite:
             break;
     }
-    return Target{record.folder, record.name, true};
+    return Target{record.folder, record.name, true, {}};
 }
 
-void FileCopier::copyTo(const COPYINFO& record, const Target& target, bool collectedSegment) {
-    const std::string destination = target.folder.pathOf(target.name);
-    if (collectedSegment) {
-        m_batch.report(
-            [this, &record, destination] { m_reports.split(record.discPath, destination); });
+// A file of the batch that has not taken its name yet holds it all the same.
+tools::NameTaken FileCopier::takenIn(std::shared_ptr<const FolderHandle> folder) const {
+    return [this, folder](const std::string& name) {
+        return folder->holds(name) || m_batch.claims(*folder, name);
+    };
+}
+
+FileCopier::Target FileCopier::unverifiedTarget(const COPYINFO& record, const Target& target) {
+    // The folder the file was just written in, still open.
+    const auto folder = openFolder(target.folder);
+    return Target{target.folder, unverifiedName(record.name, takenIn(folder)), false, {}};
+}
+
+bool FileCopier::setAsideUnverified(const COPYINFO& record, Target& target, Landing& landing) {
+    if (landing == Landing::Collected) {
+        return m_claims.markUnverified(target.stem);
     }
-    const checksums::Sha256Digest* expected = m_sums.expectedFor(record.pathOnDisc);
-    auto sealed = stream(record, target, expected);
-    if (!sealed) {
+    target = unverifiedTarget(record, target);
+    landing = Landing::Unverified;
+    return true;
+}
+
+void FileCopier::copyTo(const COPYINFO& record, Target target) {
+    Landing landing = target.stem.empty() ? Landing::Restored : Landing::Collected;
+    if (landing == Landing::Collected) {
+        m_batch.report([this, &record, destination = target.folder.pathOf(target.name)] {
+            m_reports.split(record.discPath, destination);
+        });
+    }
+    auto streamed = stream(record, target);
+    const bool verified =
+        streamed && streamed->digest && m_proof.proves(record.pathOnDisc, *streamed->digest);
+    const bool kept =
+        streamed && (verified || !m_proof.applies() || setAsideUnverified(record, target, landing));
+    const std::string destination = target.folder.pathOf(target.name);
+    if (!kept) {
         fail(record, destination);
         // What the batch holds is reported now, before whatever failed next.
         m_batch.flush();
         return;
     }
     m_doneBytes += record.size;
-    m_batch.add(
-        std::move(*sealed), target.name, target.replace, record.size,
-        [this, &record, destination, collectedSegment, verified = expected != nullptr](
-            bool placed) { settle(record, destination, collectedSegment, verified, placed); });
+    m_batch.add(std::move(streamed->file), target.name, target.replace, record.size,
+                [this, &record, destination, landing, verified](bool placed) {
+                    settle(record, destination, landing, verified, placed);
+                });
 }
 
-std::optional<SealedFile> FileCopier::stream(const COPYINFO& record, const Target& target,
-                                             const checksums::Sha256Digest* expected) {
+std::optional<FileCopier::Streamed> FileCopier::stream(const COPYINFO& record,
+                                                       const Target& target) {
     auto source = m_disc.openFile(record.pathOnDisc);
     auto folder = openFolder(target.folder);
     if (!source || !folder) {
@@ -121,23 +144,29 @@ std::optional<SealedFile> FileCopier::stream(const COPYINFO& record, const Targe
     if (!file) {
         return std::nullopt;
     }
+    const bool hashed = m_proof.applies();
     checksums::Sha256 hash;
     while (file->size() < record.size) {
-        const auto bytes =
-            readAhead(**source, file->size(), record.size, expected != nullptr ? &hash : nullptr);
+        const auto bytes = readAhead(**source, file->size(), record.size, hashed ? &hash : nullptr);
         if (!bytes || !file->append(*bytes)) {
             return std::nullopt;
         }
     }
-    // A file that differs from the list stays under its hidden name and is discarded.
-    if (expected != nullptr && *expected != hash.finish()) {
+    std::optional<checksums::Sha256Digest> digest;
+    if (hashed) {
+        digest = hash.finish();
+    }
+    // A file that differs from the disc's own list rotted on the disc: it stays under its
+    // hidden name and is discarded.
+    const checksums::Sha256Digest* listed = m_proof.listedDigest(record.pathOnDisc);
+    if (listed != nullptr && digest != *listed) {
         return std::nullopt;
     }
     auto sealed = file->seal();
     if (!sealed) {
         return std::nullopt;
     }
-    return std::move(*sealed);
+    return Streamed{std::move(*sealed), digest};
 }
 
 std::optional<std::span<const std::byte>> FileCopier::readAhead(discfs::DiscFile& source,
@@ -162,16 +191,23 @@ std::optional<std::span<const std::byte>> FileCopier::readAhead(discfs::DiscFile
     return buffer;
 }
 
-void FileCopier::settle(const COPYINFO& record, const std::string& destination,
-                        bool collectedSegment, bool verified, bool placed) {
+void FileCopier::settle(const COPYINFO& record, const std::string& destination, Landing landing,
+                        bool verified, bool placed) {
     if (!placed) {
         return countFailure(record, destination);
     }
     m_counters.copied.add(record.size);
-    if (!collectedSegment) {
-        m_counters.restored.add(record.size);
-    }
     m_counters.verified += verified ? 1 : 0;
+    switch (landing) {
+        case Landing::Restored:
+            m_counters.restored.add(record.size);
+            break;
+        case Landing::Unverified:
+            m_reports.unverified(record.discPath, destination);
+            break;
+        case Landing::Collected:
+            break;
+    }
 }
 
 void FileCopier::abandon(const COPYINFO& record) {

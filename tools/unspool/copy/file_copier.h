@@ -3,20 +3,23 @@
 // conflict policy, segments of split files into the temporary folder, read in
 // 64 KiB chunks whose reads give up on a stalled drive and written a MiB at a
 // time, with a report for every file that fails and for every change of the
-// whole percent. Each file is hashed as it is read; one whose digest differs from
-// the disc's checksum list fails. Copied files are made durable in batches
-// (restore_batch.h).
+// whole percent. Each file of a disc with something to prove it against is hashed as
+// it is read: one whose digest differs from the disc's checksum list fails, one that
+// is not proven goes under a marked name beside its destination (file_proof.h).
+// Copied files are made durable in batches (restore_batch.h).
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "discfs/disc_file_system.h"
+#include "tools/common/conflict_names.h"
 #include "tools/unspool/copy/copy_list.h"
-#include "tools/unspool/copy/disc_sums.h"
+#include "tools/unspool/copy/file_proof.h"
 #include "tools/unspool/copy/new_file.h"
 #include "tools/unspool/copy/restore_batch.h"
 #include "tools/unspool/copy/restore_folder.h"
+#include "tools/unspool/copy/segment_claim.h"
 #include "tools/unspool/description/restore_description.h"
 #include "tools/unspool/disc/disc_drive.h"
 #include "tools/unspool/reports/unspool_reports.h"
@@ -33,7 +36,7 @@ struct CopyCounters {
     Tally restored;   // files copied to their destination (segments not counted)
     Tally abandoned;  // skipped by the Abandoned policy or for a place that does not exist
     Tally notCopied;  // failed copies
-    std::int64_t verified = 0;  // files and segments whose digest matched the disc's list
+    std::int64_t verified = 0;  // files and segments proven against the disc's digests
 };
 
 // Truncated whole percent of done against total; an empty list is done at once.
@@ -42,11 +45,13 @@ int percentOf(std::uint64_t done, std::uint64_t total);
 class FileCopier {
 public:
     FileCopier(discfs::DiscFileSystem& disc, const RestoreSettings& settings,
-               UnspoolReports& reports, const DiscSums& sums, BatchLimits limits = {})
+               UnspoolReports& reports, const FileProof& proof, SegmentClaims& claims,
+               BatchLimits limits = {})
         : m_disc(disc),
           m_settings(settings),
           m_reports(reports),
-          m_sums(sums),
+          m_proof(proof),
+          m_claims(claims),
           m_buffer(kWriteChunk),
           m_batch(limits) {}
 
@@ -57,19 +62,33 @@ private:
         RestoreFolder folder;
         std::string name;
         bool replace = false;
+        std::string stem;  // of a segment collected for joining
+    };
+    // Where a copied file went.
+    enum class Landing { Restored, Collected, Unverified };
+    struct Streamed {
+        SealedFile file;
+        std::optional<checksums::Sha256Digest> digest;  // when the disc has a proof
     };
 
     void copyRecord(const COPYINFO& record);
     std::optional<Target> segmentTarget(const COPYINFO& record);
     std::optional<Target> fileTarget(const COPYINFO& record);
-    void copyTo(const COPYINFO& record, const Target& target, bool collectedSegment);
-    std::optional<SealedFile> stream(const COPYINFO& record, const Target& target,
-                                     const checksums::Sha256Digest* expected);
+    // The names of the folder, those of files waiting in the batch included.
+    tools::NameTaken takenIn(std::shared_ptr<const FolderHandle> folder) const;
+    // The name free beside the destination for bytes that are not proven.
+    Target unverifiedTarget(const COPYINFO& record, const Target& target);
+    // Bytes not proven never take the file's own name: a whole file goes under a marked
+    // name, a segment marks its file, which is then joined under one. False when the
+    // mark cannot be made.
+    bool setAsideUnverified(const COPYINFO& record, Target& target, Landing& landing);
+    void copyTo(const COPYINFO& record, Target target);
+    std::optional<Streamed> stream(const COPYINFO& record, const Target& target);
     // Fills the buffer with the next bytes of the file, or as much as is left.
     std::optional<std::span<const std::byte>> readAhead(discfs::DiscFile& source,
                                                         std::uint64_t offset, std::uint64_t size,
                                                         checksums::Sha256* hash);
-    void settle(const COPYINFO& record, const std::string& destination, bool collectedSegment,
+    void settle(const COPYINFO& record, const std::string& destination, Landing landing,
                 bool verified, bool placed);
     void abandon(const COPYINFO& record);
     void fail(const COPYINFO& record, const std::string& destination);
@@ -82,7 +101,8 @@ private:
     discfs::DiscFileSystem& m_disc;
     const RestoreSettings& m_settings;
     UnspoolReports& m_reports;
-    const DiscSums& m_sums;
+    const FileProof& m_proof;
+    SegmentClaims& m_claims;
     std::vector<std::byte> m_buffer;
     RestoreBatch m_batch;
     RestoreFolder m_openFolder;

@@ -38,6 +38,14 @@ std::string cleanLabel(std::string_view label) {
     return replaced ? "_" + cleaned : cleaned;
 }
 
+std::string jobIdOfLabel(std::string_view label) {
+    constexpr std::size_t kNumberLength = 4;  // "-" and three digits
+    const std::size_t cut = label.size() - kNumberLength;
+    const bool numbered = label.size() > kNumberLength && label[cut] == '-' &&
+                          label.find_first_not_of("0123456789", cut + 1) == std::string_view::npos;
+    return std::string(numbered ? label.substr(0, cut) : label);
+}
+
 // A root that cannot be listed, or lists nothing, tells a blank disc from an empty
 // drive only through the drive itself.
 DiscCheckOutcome checkDisc(DiscDrive* drive) {

@@ -42,4 +42,8 @@ std::optional<std::string> indexDatabaseOf(const std::vector<discfs::DiscEntry>&
 // when any was replaced.
 std::string cleanLabel(std::string_view label);
 
+// The job a disc belongs to, by its (cleaned) label "<job id>-NNN": the label without
+// its disc number; a label without one names a job of its own.
+std::string jobIdOfLabel(std::string_view label);
+
 }  // namespace lodestack::unspool

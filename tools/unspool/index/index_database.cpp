@@ -201,17 +201,19 @@ SegmentPaths readSegmentPaths(const std::filesystem::path& file) {
     return paths;
 }
 
-SegmentPaths readSegmentPathsOf(discfs::DiscFileSystem& disc, const DiscFacts& facts) {
+SegmentPaths readSegmentPathsOf(discfs::DiscFileSystem& disc, const DiscFacts& facts,
+                                const std::filesystem::path& workFolder) {
     if (!facts.indexDatabase) {
         return {};
     }
-    const auto copy = LocalCopy::of(disc, *facts.indexDatabase);
+    const auto copy = LocalCopy::of(disc, *facts.indexDatabase, workFolder);
     return copy ? readSegmentPaths(copy->path()) : SegmentPaths{};
 }
 
 IndexCheckOutcome checkIndexDatabase(discfs::DiscFileSystem& disc, const DiscFacts& facts,
                                      std::string_view deviceId,
-                                     const std::optional<std::string>& databaseOption) {
+                                     const std::optional<std::string>& databaseOption,
+                                     const std::filesystem::path& workFolder) {
     if (!facts.indexDatabase) {
         return {std::nullopt, {}, error_word::kNoIndex};
     }
@@ -221,7 +223,7 @@ IndexCheckOutcome checkIndexDatabase(discfs::DiscFileSystem& disc, const DiscFac
         return unsuited;
     }
     // SQLite reads files, not discs: it gets a private copy of the database.
-    const auto copy = LocalCopy::of(disc, *facts.indexDatabase);
+    const auto copy = LocalCopy::of(disc, *facts.indexDatabase, workFolder);
     if (!copy) {
         return unsuited;
     }

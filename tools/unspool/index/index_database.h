@@ -36,8 +36,10 @@ std::optional<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file
 // joined: a file of the user's that is merely named like a segment is not one.
 using SegmentPaths = std::unordered_set<std::string>;
 SegmentPaths readSegmentPaths(const std::filesystem::path& file);
-// Of the disc's own index database; none without one.
-SegmentPaths readSegmentPathsOf(discfs::DiscFileSystem& disc, const DiscFacts& facts);
+// Of the disc's own index database; none without one. workFolder: where SQLite's
+// copy of the database is made.
+SegmentPaths readSegmentPathsOf(discfs::DiscFileSystem& disc, const DiscFacts& facts,
+                                const std::filesystem::path& workFolder);
 
 struct IndexCheckOutcome {
     std::optional<DatabaseFacts> facts;
@@ -49,6 +51,7 @@ struct IndexCheckOutcome {
 // and must list files of at least one disc.
 IndexCheckOutcome checkIndexDatabase(discfs::DiscFileSystem& disc, const DiscFacts& facts,
                                      std::string_view deviceId,
-                                     const std::optional<std::string>& databaseOption);
+                                     const std::optional<std::string>& databaseOption,
+                                     const std::filesystem::path& workFolder);
 
 }  // namespace lodestack::unspool

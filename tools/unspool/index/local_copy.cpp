@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/folders.h"
 #include "platform/posix/io.h"
 #include "platform/posix/unique_fd.h"
 #include "tools/unspool/copy/stale_files.h"
@@ -37,13 +36,12 @@ bool copyInto(int fd, discfs::DiscFile& file) {
 
 }  // namespace
 
-std::optional<LocalCopy> LocalCopy::of(discfs::DiscFileSystem& disc, std::string_view pathOnDisc) {
+std::optional<LocalCopy> LocalCopy::of(discfs::DiscFileSystem& disc, std::string_view pathOnDisc,
+                                       const std::filesystem::path& folder) {
     auto file = disc.openFile(pathOnDisc);
     if (!file) {
         return std::nullopt;
     }
-    // Under the data folder, where a later run removes what a killed one left.
-    const std::filesystem::path folder = fs::dataFolder() / "Temp";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const posix::UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

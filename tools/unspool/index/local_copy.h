@@ -1,5 +1,6 @@
 #pragma once
-// A private local copy of one file of the disc, deleted when it goes.
+// A private local copy of one file of the disc, deleted when it goes. It is made in
+// the run's temporary folder, where a later run removes what a killed one left.
 
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,8 @@ namespace lodestack::unspool {
 class LocalCopy {
 public:
     // Nothing when the file cannot be read whole or the copy cannot be written.
-    static std::optional<LocalCopy> of(discfs::DiscFileSystem& disc, std::string_view pathOnDisc);
+    static std::optional<LocalCopy> of(discfs::DiscFileSystem& disc, std::string_view pathOnDisc,
+                                       const std::filesystem::path& folder);
     ~LocalCopy();
     LocalCopy(LocalCopy&& other) noexcept : m_path(std::move(other.m_path)) {
         other.m_path.clear();

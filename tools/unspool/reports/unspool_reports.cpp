@@ -104,6 +104,11 @@ void UnspoolReports::assembly(std::uint64_t size, const std::string& path) {
     m_channel.report(std::nullopt, "Assembly", path, std::string());
 }
 
+void UnspoolReports::unverified(const std::string& discPath, const std::string& restoredPath) {
+    m_console.print("Unverified: " + discPath + " restored as " + restoredPath + "\r\n");
+    m_channel.report(std::string(), "Unverified", discPath, restoredPath);
+}
+
 void UnspoolReports::restoredFiles(const Tally& restored) {
     m_channel.setKey(std::to_string(restored.files));
     m_channel.setValue(std::to_string(restored.bytes));

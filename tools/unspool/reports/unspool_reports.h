@@ -83,6 +83,9 @@ public:
     void diskNoExist(const std::string& destination);
     void combine(const std::string& segmentName);
     void assembly(std::uint64_t size, const std::string& path);
+    // A file whose bytes could not be proven, restored under a marked name beside its
+    // destination instead of its own.
+    void unverified(const std::string& discPath, const std::string& restoredPath);
     void restoredFiles(const Tally& restored);
     // The files proven equal to their listed digests.
     void verified(std::int64_t count);

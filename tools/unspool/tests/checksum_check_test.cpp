@@ -57,37 +57,12 @@ protected:
         return run(arguments);
     }
 
-    // A kept index database of the job (or another) with these FileHash rows.
-    struct HashRow {
-        int disc;
-        std::string relative;  // file of the tree
-        std::string sha256;
-    };
-    fsys::path catalogue(const std::string& jobId,
-                         const std::optional<std::vector<HashRow>>& rows) {
-        std::vector<SqlStatement> statements{
-            "CREATE TABLE JobInfo (JobID TEXT, JobName TEXT)",
-            {"INSERT INTO JobInfo VALUES (?, 'Sums')", {jobId}}};
-        if (rows) {
-            statements.emplace_back(
-                "CREATE TABLE FileHash (DiscIndex INTEGER, FilePath TEXT, FileName TEXT, "
-                "Sha256 TEXT)");
-            for (const HashRow& row : *rows) {
-                const fsys::path onDisc = pathOnDiscOf(row.relative);
-                statements.push_back({"INSERT INTO FileHash VALUES (?, ?, ?, ?)",
-                                      {std::int64_t{row.disc}, onDisc.parent_path().string(),
-                                       onDisc.filename().string(), row.sha256}});
-            }
-        }
-        return makeDatabase(jobId + ".db", statements);
-    }
-
     std::vector<HashRow> trueRows() {
         std::vector<HashRow> rows;
         for (const std::string& file : kTreeFiles) {
             const auto digest = checksums::hashFile((m_sources / file).string());
             EXPECT_TRUE(digest);
-            rows.push_back({1, file, checksums::toHex(*digest)});
+            rows.push_back({1, pathOnDiscOf(file), checksums::toHex(*digest)});
         }
         return rows;
     }
@@ -166,7 +141,7 @@ TEST_F(ChecksumCheckTest, CataloguesHashesAreCheckedBesideTheDiscsList) {
     auto oneDiffers = trueRows();
     oneDiffers[1].sha256 = otherDigest;  // docs/a.txt
     auto oneGone = trueRows();
-    oneGone.push_back({1, "gone.txt", otherDigest});
+    oneGone.push_back({1, pathOnDiscOf("gone.txt"), otherDigest});
     auto otherDisc = trueRows();
     for (HashRow& row : otherDisc) {
         row.disc = 2;
@@ -190,7 +165,7 @@ TEST_F(ChecksumCheckTest, CataloguesHashesAreCheckedBesideTheDiscsList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fsys::path database = catalogue(kJobId, c.rows);
+        const fsys::path database = makeKeptDatabase(kJobId, c.rows);
         const RunResult result = check({"--catalogue", database.string()});
         EXPECT_EQ(problemsOf(result), c.problems) << result.console;
         EXPECT_EQ(verifiedCount(result), std::to_string(c.good));
@@ -202,7 +177,7 @@ TEST_F(ChecksumCheckTest, ChecksAgainstTheCatalogueAloneOnADiscWithoutList) {
     ASSERT_NO_FATAL_FAILURE(writeJob(false));
     auto rows = trueRows();
     rows[0].sha256 = std::string(64, '0');  // big.bin
-    const fsys::path database = catalogue(kJobId, rows);
+    const fsys::path database = makeKeptDatabase(kJobId, rows);
 
     const RunResult result = check({"--catalogue", database.string()});
 
@@ -222,11 +197,11 @@ TEST_F(ChecksumCheckTest, NothingToCheckAgainstOrAnotherJobsCatalogueIsAnError) 
     } cases[] = {
         {"old disc", {}, "No checksums", "No checksums"},
         {"old disc, old catalogue",
-         {"--catalogue", catalogue(kJobId, std::nullopt).string()},
+         {"--catalogue", makeKeptDatabase(kJobId, std::nullopt).string()},
          "No checksums",
          "No checksums"},
         {"another job's catalogue",
-         {"--catalogue", catalogue("20240101000000-Other", trueRows()).string()},
+         {"--catalogue", makeKeptDatabase("20240101000000-Other", trueRows()).string()},
          "Database unsuited",
          "no disc of the job 20240101000000-Other"},
         {"no database",

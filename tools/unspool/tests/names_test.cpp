@@ -61,7 +61,7 @@ TEST(SegmentNames, HashAddsTheSignedBytesOfTheUtf16Text) {
     EXPECT_NE(segmentHash(longPath + "b"), segmentHash(longPath + "c"));
 }
 
-TEST(SegmentNames, PathsThatHashAlikeClaimTwoStemsForGood) {
+TEST(SegmentClaims, AClaimIsFoundAgainByItsOwnerWhateverClaimsCameAndWent) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("segment-claims-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
@@ -69,13 +69,28 @@ TEST(SegmentNames, PathsThatHashAlikeClaimTwoStemsForGood) {
     ASSERT_EQ(segmentHash("d/01/a.bin"), segmentHash("d/10/a.bin"));
     const std::string hash = segmentStem("a.bin", "d/01/a.bin");
     const std::string next = segmentStemWithHash("a.bin", segmentHash("d/01/a.bin") + 1);
-    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/01/a.bin"), hash);
-    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/10/a.bin"), next);
-    // A later run, with the paths met the other way round, finds the same stems.
-    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/10/a.bin"), next);
-    EXPECT_EQ(claimSegmentStem(folder, "a.bin", "d/01/a.bin"), hash);
-    EXPECT_FALSE(claimSegmentStem((folder / "missing").string(), "a.bin", "d/01/a.bin"));
+    SegmentClaims first(folder, "JOB");
+    EXPECT_EQ(first.stemOf("a.bin", "d/01/a.bin"), hash);
+    EXPECT_EQ(first.stemOf("a.bin", "d/10/a.bin"), next);
+    first.release(hash);  // "d/01/a.bin" was joined
+
+    // A later run: the claim that went before it does not hide the one that stays.
+    SegmentClaims later(folder, "JOB");
+    EXPECT_EQ(later.stemOf("a.bin", "d/10/a.bin"), next);
+    // The same path of another job is another version of the file.
+    SegmentClaims otherJob(folder, "OTHER");
+    const auto other = otherJob.stemOf("a.bin", "d/10/a.bin");
+    ASSERT_TRUE(other);
+    EXPECT_NE(*other, next);
+    EXPECT_FALSE(SegmentClaims((folder / "missing").string(), "JOB").stemOf("a.bin", "d/01/a.bin"));
     std::filesystem::remove_all(folder);
+}
+
+TEST(DiscLabel, TheJobIsTheLabelWithoutItsDiscNumber) {
+    EXPECT_EQ(jobIdOfLabel("20240131235959-Backup-002"), "20240131235959-Backup");
+    EXPECT_EQ(jobIdOfLabel("BACKUP"), "BACKUP");
+    EXPECT_EQ(jobIdOfLabel("-001"), "-001");
+    EXPECT_EQ(jobIdOfLabel("DISC-01x"), "DISC-01x");
 }
 
 TEST(DiscLabel, ForbiddenCharactersBecomeUnderscoresWithOneMoreInFront) {

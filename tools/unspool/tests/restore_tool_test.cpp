@@ -244,6 +244,60 @@ TEST_F(RestoreTest, SplitFilesWhosePathsHashAlikeAreJoinedApart) {
     EXPECT_EQ(result.withItem("Assembly").size(), 2u);
 }
 
+// "01" and "10" hash alike; 01's file ends on disc 2, where 10's begins and claims the
+// next stem, and 01 is joined there. 10's last segment, on disc 3, must find 10's claim.
+TEST_F(RestoreTest, ASplitFileStartingWhereAnotherOfItsNameEndedIsJoined) {
+    const DiscFile index = indexFile({{"d/01", "a.bin.001", 4, 1},
+                                      {"d/01", "a.bin.002.end", 3, 2},
+                                      {"d/10", "a.bin.001", 4, 2},
+                                      {"d/10", "a.bin.002.end", 3, 3}});
+    const std::vector<std::vector<DiscFile>> discs{
+        {index, {"d/01/a.bin.001", "one:"}},
+        {index, {"d/01/a.bin.002.end", "1st"}, {"d/10/a.bin.001", "ten:"}},
+        {index, {"d/10/a.bin.002.end", "2nd"}}};
+    const fsys::path target = m_work / "restore";
+    std::size_t joined = 0;
+    for (std::size_t disc = 0; disc < discs.size(); ++disc) {
+        insertDisc(discs[disc], "20240131235959-Backup-00" + std::to_string(disc + 1));
+        joined += runOn(describe("SpecialPath", target, "OverWrite")).withItem("Assembly").size();
+    }
+    EXPECT_EQ(readTree(target / "d"), (std::map<std::string, std::string>{
+                                          {"01/a.bin", "one:1st"}, {"10/a.bin", "ten:2nd"}}));
+    EXPECT_EQ(joined, 2u);
+}
+
+// The same file archived by two jobs, changed in between: the first disc of one and the
+// second of the other make neither version, so they are never joined.
+TEST_F(RestoreTest, SegmentsOfAnotherJobAreKeptApart) {
+    const std::string versionA = "AAAA-aaa", versionB = "BBBB-bbb";
+    const DiscFile index = indexFile({{"d", "v.bin.001", 4, 1}, {"d", "v.bin.002.end", 4, 2}});
+    const fsys::path target = m_work / "restore";
+    const auto restoreDisc = [&](const std::string& content, const std::string& segment,
+                                 const std::string& label) {
+        insertDisc({index, {"d/" + segment, content}}, label);
+        return runOn(describe("SpecialPath", target, "OverWrite"));
+    };
+
+    const RunResult firstOfA =
+        restoreDisc(versionA.substr(0, 4), "v.bin.001", "20240101000000-Video-001");
+    const RunResult secondOfB =
+        restoreDisc(versionB.substr(4), "v.bin.002.end", "20240202000000-Video-002");
+
+    EXPECT_TRUE(secondOfB.withItem("Assembly").empty());
+    EXPECT_FALSE(fsys::exists(target / "d/v.bin"));
+    const std::string segmentOfB = secondOfB.withItem("Split").front().value2;
+    EXPECT_EQ(readFile(segmentOfB), versionB.substr(4));
+    EXPECT_NE(fsys::path(segmentOfB).stem().stem(),
+              fsys::path(firstOfA.withItem("Split").front().value2).stem())
+        << "one stem for both jobs";
+
+    const RunResult secondOfA =
+        restoreDisc(versionA.substr(4), "v.bin.002.end", "20240101000000-Video-002");
+    EXPECT_EQ(secondOfA.withItem("Assembly").size(), 1u);
+    EXPECT_EQ(readFile(target / "d/v.bin"), versionA);
+    EXPECT_EQ(readFile(segmentOfB), versionB.substr(4)) << "B's segment waits for its own";
+}
+
 TEST_F(RestoreTest, FilesOnlyNamedLikeSegmentsAreRestoredAsTheyAre) {
     insertDisc({indexFile({{"data", "backup.7z.001", 6, 1},
                            {"data", "x.002", 1, 1},

@@ -196,6 +196,23 @@ fsys::path UnspoolTest::makeDatabase(const std::string& name,
     return file;
 }
 
+fsys::path UnspoolTest::makeKeptDatabase(const std::string& jobId,
+                                         const std::optional<std::vector<HashRow>>& rows) {
+    std::vector<SqlStatement> statements{"CREATE TABLE JobInfo (JobID TEXT, JobName TEXT)",
+                                         {"INSERT INTO JobInfo VALUES (?, 'Sums')", {jobId}}};
+    if (rows) {
+        statements.emplace_back(
+            "CREATE TABLE FileHash (DiscIndex INTEGER, FilePath TEXT, FileName TEXT, Sha256 TEXT)");
+        for (const HashRow& row : *rows) {
+            const fsys::path onDisc = row.pathOnDisc;
+            statements.push_back({"INSERT INTO FileHash VALUES (?, ?, ?, ?)",
+                                  {std::int64_t{row.disc}, onDisc.parent_path().string(),
+                                   onDisc.filename().string(), row.sha256}});
+        }
+    }
+    return makeDatabase(jobId + ".db", statements);
+}
+
 void UnspoolTest::setFault(const std::string& key, const std::string& value) {
     auto drive = simdev::VirtualDrive::open(kDrive);
     ASSERT_TRUE(drive);

@@ -58,6 +58,13 @@ struct FileRow {
     int disc = 1;
 };
 
+// A FileHash row of a kept index database: disc number, path on the disc, SHA-256 in hex.
+struct HashRow {
+    int disc = 1;
+    std::string pathOnDisc;
+    std::string sha256;
+};
+
 // SQL text and the values bound to its "?" in order, so names with quotes go in whole.
 struct SqlStatement {
     using Value = std::variant<std::int64_t, std::string>;
@@ -86,6 +93,10 @@ public:
     // A database file made by the given statements, for crafted index databases.
     std::filesystem::path makeDatabase(const std::string& name,
                                        const std::vector<SqlStatement>& statements);
+    // A kept index database of the job as the catalogue holds it, with these FileHash
+    // rows, or without the table (made before per-file hashes).
+    std::filesystem::path makeKeptDatabase(const std::string& jobId,
+                                           const std::optional<std::vector<HashRow>>& rows);
     // Sets a key of the drive's [Faults] section.
     void setFault(const std::string& key, const std::string& value);
     void insertBlank();
