@@ -93,6 +93,12 @@ void RestoreJob::onToolReport(const ToolReport& report) {
     } else if (item == "DiskFull") {
         m_unspool.finalReportSeen = true;
         onDiskFull();
+    } else if (item == "Unverified") {
+        // Not restored as archived: the disc counts as failed and the file is named.
+        m_discHasErrors = true;
+        m_summary.unverifiedFiles.push_back({m_discTitle, report.value, report.value2});
+        log("Not proven against the disc's checksums: " + report.value + ", restored as " +
+            report.value2);
     } else if (item == "DiskNoExist") {
         m_discHasErrors = true;
         m_summary.missingTargetDisks.push_back({m_discTitle, report.value});

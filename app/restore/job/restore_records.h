@@ -1,7 +1,8 @@
 #pragma once
 // What a restore job collects about its discs for the result window and report:
 // files that failed to copy, segments of split files not yet joined, files whose
-// destination does not exist, and the job's settings as the screen gave them.
+// destination does not exist, files restored unproven, and the job's settings as the
+// screen gave them.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,14 @@ struct TSplitInfo {
 struct TDiskNoExist {
     std::string discTitle;
     std::string targetPath;
+};
+
+// A file whose bytes its disc's checksums could not prove: restored only under a
+// marked name beside its destination, never under its own.
+struct TUnverifiedFile {
+    std::string discTitle;
+    std::string sourcePath;    // "<device id>:/<path on the disc>"
+    std::string restoredPath;  // where its bytes went instead
 };
 
 // What became of one disc.
@@ -70,6 +79,7 @@ struct RestoreSummary {
     std::vector<TSplitInfo> splitSegments;
     std::vector<TCopyErrorInfo> copyErrors;
     std::vector<TDiskNoExist> missingTargetDisks;
+    std::vector<TUnverifiedFile> unverifiedFiles;
 };
 
 }  // namespace lodestack::corvath

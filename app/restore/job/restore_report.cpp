@@ -39,7 +39,8 @@ bool indexMode(const RestoreSummary& summary) {
 
 bool anythingOutstanding(const RestoreSummary& summary) {
     return !summary.pendingDiscs.empty() || !summary.splitSegments.empty() ||
-           !summary.copyErrors.empty() || !summary.missingTargetDisks.empty();
+           !summary.copyErrors.empty() || !summary.missingTargetDisks.empty() ||
+           !summary.unverifiedFiles.empty();
 }
 
 std::string sizeLine(const RestoreSummary& summary) {
@@ -77,6 +78,13 @@ void summaryLogLines(const RestoreSummary& summary, std::vector<std::string>& lo
     }
 }
 
+// A row naming a file of a disc by its path there.
+ResultRow discFileRow(const std::string& sourcePath, const std::string& discTitle,
+                      std::string problem) {
+    const auto onDisc = pathOnDisc(sourcePath);
+    return {{fileNamePart(onDisc), discTitle, std::move(problem), folderPart(onDisc)}};
+}
+
 void problemRows(const RestoreSummary& summary, const TextLookup& text, ResultView& view) {
     auto& log = view.logLines;
     if (!summary.pendingDiscs.empty()) {
@@ -90,9 +98,8 @@ void problemRows(const RestoreSummary& summary, const TextLookup& text, ResultVi
         log.emplace_back("[Restore-Failed Split Files]");
     }
     for (const auto& segment : summary.splitSegments) {
-        const auto onDisc = pathOnDisc(segment.sourcePath);
-        view.rows.push_back({{fileNamePart(onDisc), segment.discTitle,
-                              text("Restore.stSplitFileNoComplete"), folderPart(onDisc)}});
+        view.rows.push_back(discFileRow(segment.sourcePath, segment.discTitle,
+                                        text("Restore.stSplitFileNoComplete")));
         log.push_back("Restore split file: " + segment.sourcePath +
                       " failed cause occurred error: missing files");
     }
@@ -100,9 +107,8 @@ void problemRows(const RestoreSummary& summary, const TextLookup& text, ResultVi
         log.emplace_back("[Copy-Failed Files]");
     }
     for (const auto& failed : summary.copyErrors) {
-        const auto onDisc = pathOnDisc(failed.sourcePath);
-        view.rows.push_back({{fileNamePart(onDisc), failed.discTitle, text("Restore.stCopyError"),
-                              folderPart(onDisc)}});
+        view.rows.push_back(
+            discFileRow(failed.sourcePath, failed.discTitle, text("Restore.stCopyError")));
         log.push_back(failed.sourcePath);
     }
     if (!summary.missingTargetDisks.empty()) {
@@ -113,6 +119,14 @@ void problemRows(const RestoreSummary& summary, const TextLookup& text, ResultVi
             {{fileNamePart(missing.targetPath), missing.discTitle, text("Restore.stDiskNoExist"),
               withoutLeadingSlash(folderPart(missing.targetPath))}});
         log.push_back(missing.targetPath);
+    }
+    if (!summary.unverifiedFiles.empty()) {
+        log.emplace_back("[Unverified Files]");
+    }
+    for (const auto& unverified : summary.unverifiedFiles) {
+        view.rows.push_back(
+            discFileRow(unverified.sourcePath, unverified.discTitle, text("Restore.stUnverified")));
+        log.push_back(unverified.sourcePath + " restored as " + unverified.restoredPath);
     }
 }
 
@@ -155,6 +169,15 @@ void problemLines(const RestoreSummary& summary, const TextLookup& text,
         lines.push_back(text("Restore.stDiskNoExistItem"));
         for (const auto& missing : summary.missingTargetDisks) {
             lines.push_back(missing.targetPath);
+        }
+        lines.emplace_back();
+    }
+    if (!summary.unverifiedFiles.empty()) {
+        lines.push_back(text("Restore.stUnverifiedItem"));
+        for (const auto& unverified : summary.unverifiedFiles) {
+            lines.push_back(format(text, "Restore.stUnverifiedOfDisc",
+                                   {unverified.restoredPath, pathOnDisc(unverified.sourcePath),
+                                    unverified.discTitle}));
         }
         lines.emplace_back();
     }

@@ -26,6 +26,7 @@ std::string keyText(std::string_view key) {
         {"Restore.stRestoreFileSize", "MB %s"},
         {"Restore.stVerifiedFiles", "Proven %s"},
         {"Restore.stCopyErrorOfDisc", "%s on %s"},
+        {"Restore.stUnverifiedOfDisc", "%s is %s of %s"},
         {"Restore.RMDBOldPath", "job %s of %s-%s-%s %s:%s:%s"},
         {"Restore.stOKBadInfo", "%d/%d/%d"},
         {"Restore.stFileInfo", "%s files %s MB"},
@@ -96,6 +97,8 @@ TEST(RestoreReport, ListsEveryKindOfProblemOnceEach) {
     summary.copyErrors.push_back(
         {0, 0, 10, "T-002", "sim:dvd1:/home/ann/a.txt", "/srv/restore/T-002/home/ann/a.txt"});
     summary.missingTargetDisks.push_back({"T-002", "/nowhere/b.txt"});
+    summary.unverifiedFiles.push_back(
+        {"T-002", "sim:dvd1:/home/ann/c.txt", "/srv/restore/T-002/home/ann/c - Unverified.txt"});
 
     const auto lines = restoreReportLines(summary, keyText);
     const std::vector<std::string> problems(lines.begin() + 10, lines.end());
@@ -110,16 +113,22 @@ TEST(RestoreReport, ListsEveryKindOfProblemOnceEach) {
                                             "",
                                             "Restore.stDiskNoExistItem",
                                             "/nowhere/b.txt",
+                                            "",
+                                            "Restore.stUnverifiedItem",
+                                            "/srv/restore/T-002/home/ann/c - Unverified.txt is "
+                                            "home/ann/c.txt of T-002",
                                             ""};
     EXPECT_EQ(problems, expected);
 
     const auto view = buildResultView(summary, keyText);
-    ASSERT_EQ(view.rows.size(), 6u);
+    ASSERT_EQ(view.rows.size(), 7u);
     EXPECT_EQ(view.rows[1].columns,
               (std::array<std::string, 4>{"Movie.avi.001", "T-001", "Restore.stSplitFileNoComplete",
                                           "home/ann"}));
     EXPECT_EQ(view.rows[5].columns,
               (std::array<std::string, 4>{"b.txt", "T-002", "Restore.stDiskNoExist", "nowhere"}));
+    EXPECT_EQ(view.rows[6].columns,
+              (std::array<std::string, 4>{"c.txt", "T-002", "Restore.stUnverified", "home/ann"}));
     EXPECT_EQ(view.discsLine, "3/2/1");
     EXPECT_EQ(view.filesLine, "1,234,567 files 4 MB");
     EXPECT_EQ(view.logLines.front(), "Job done...");
