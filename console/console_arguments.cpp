@@ -372,7 +372,8 @@ std::string usageText() {
            "Every command takes --json (one JSON object per event) and\n"
            "--on-error retry|end (how failure dialogs are answered; retry gives up after\n"
            "3 retries of the same disc).\n"
-           "Exit status: 0 done, 1 the job failed, 2 bad usage.\n";
+           "Exit status: 0 done, 1 the job failed, 2 bad usage, 130 the job was ended by\n"
+           "Ctrl-C (a second Ctrl-C ends it at once, with the tools it started).\n";
 }
 
 }  // namespace lodestack::console

@@ -8,6 +8,7 @@
 
 #include "app/core/log/log_writer.h"
 #include "platform/bus/bus.h"
+#include "platform/launch/launch.h"
 
 namespace lodestack::console {
 
@@ -61,17 +62,21 @@ void JobSession::run(std::function<void()> start) {
 }
 
 void JobSession::interrupted(int count) {
+    m_interrupted = true;
     if (count == 1) {
         m_context.output.notice("Ending the job (Ctrl-C again ends at once)");
         m_ui.interrupt();
         return;
     }
+    // First the tools: a writer must not go on filling a disc or an image nobody
+    // will record, nor a restore put files where the job no longer looks.
+    launch::endBoundChildren();
     m_context.output.notice("Ended at once");
     if (m_hardStop) {
         m_hardStop();
     }
     std::cout.flush();
-    std::_Exit(kExitFailed);
+    std::_Exit(kExitInterrupted);
 }
 
 void JobSession::readInputLine() {

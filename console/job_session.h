@@ -28,6 +28,7 @@ namespace lodestack::console {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
 
 struct ConsoleContext {
     std::filesystem::path programFolder;
@@ -55,11 +56,17 @@ public:
     ConsoleWindow& window() { return *m_window; }
     corvath::JobClock& clock() { return m_clock; }
 
-    // The second Ctrl-C: the program ends at once after this has run.
+    // The second Ctrl-C: the job's tools are killed, this runs, and the program
+    // ends at once.
     void setHardStop(std::function<void()> hardStop) { m_hardStop = std::move(hardStop); }
     // Runs start on the event loop and returns once finish() was called.
     void run(std::function<void()> start);
     void finish() { m_loop.quit(); }
+    // A job that did not succeed after Ctrl-C ends as interrupted; one that still
+    // succeeded (Ctrl-C at the prompt for one more disc) is done.
+    int exitStatus(bool succeeded) const {
+        return succeeded ? kExitDone : m_interrupted ? kExitInterrupted : kExitFailed;
+    }
 
 private:
     JobSession(ConsoleContext& context, std::unique_ptr<ConsoleWindow> window);
@@ -73,6 +80,7 @@ private:
     InterruptWatch m_interrupts;
     std::unique_ptr<QSocketNotifier> m_input;
     std::function<void()> m_hardStop;
+    bool m_interrupted = false;
     QEventLoop m_loop;
 };
 

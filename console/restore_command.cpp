@@ -79,14 +79,14 @@ bool everyFileRestored(const RestoreSummary& summary) {
            summary.missingTargetDisks.empty();
 }
 
-int reportOutcome(const RestoreJob& job, const ConsoleContext& context) {
+int reportOutcome(const RestoreJob& job, const JobSession& session, const ConsoleContext& context) {
     const RestoreSummary& summary = job.summary();
     const TextLookup text = [&context](std::string_view key) { return context.text(key); };
     for (const auto& line : restoreReportLines(summary, text)) {
         context.output.event("report", {{"text", QString::fromStdString(line)}}, line);
     }
     const bool complete = everyFileRestored(summary);
-    const int status = complete ? kExitDone : kExitFailed;
+    const int status = session.exitStatus(complete);
     context.output.end(complete ? "S" : "F", status,
                        {{"discs", summary.discsRestored},
                         {"failedDiscs", summary.discsFailed},
@@ -158,7 +158,7 @@ int runRestore(const RestoreArguments& arguments, ConsoleContext& context) {
         context.output.error("restore: the job did not start");
         return kExitFailed;
     }
-    const int status = reportOutcome(job, context);
+    const int status = reportOutcome(job, s, context);
     job.finish();
     return status;
 }

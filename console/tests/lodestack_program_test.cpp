@@ -12,6 +12,7 @@
 
 #include "platform/fs/folders.h"
 #include "tests/support/files.h"
+#include "tests/support/processes.h"
 #include "tests/support/program_run.h"
 
 namespace lodestack::console {
@@ -66,7 +67,8 @@ public:
         }
         return last;
     }
-    void interrupt() { ::kill(static_cast<pid_t>(m_process.processId()), SIGINT); }
+    void interrupt() { ::kill(pid(), SIGINT); }
+    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
     int exitCode() {
         m_process.waitForFinished(kEventWaitMs);
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
@@ -241,10 +243,43 @@ TEST_F(LodestackProgram, CtrlCWhilePlanningEndsTheJobAsFailed) {
         end = *event;
     }
     EXPECT_TRUE(interrupted);
-    EXPECT_EQ(archive.exitCode(), 1);
+    EXPECT_EQ(archive.exitCode(), 130);
+    EXPECT_EQ(end["exit"].toInt(), 130);
     EXPECT_EQ(end["result"], "F");
     EXPECT_EQ(end["written"].toInt(), 0);
     EXPECT_TRUE(end["ended"].toBool());
+}
+
+// Ended at once while kilnwrite writes: the writer goes with lodestack instead of
+// finishing a disc that no job records.
+TEST_F(LodestackProgram, SecondCtrlCEndsTheToolsOfTheJobWithTheProgram) {
+    // A CD written at 4X by a drive that keeps the disc's pace: some 15 s of writing.
+    writeFile(home / "Setting.ini", "[Burn]\nCDBurnSpeed=4X\n");
+    writeFile(sources / "large.raw", test_support::randomBytes(10'000'000, 3));
+    ASSERT_EQ(runProgram("simdrive", {"speed", "dvd1", "emulate"}).exitCode, 0);
+    Lodestack archive(
+        {"archive", "--json", "--device", "sim:dvd1", "--disc", "CD", sources.string()});
+    bool discInserted = false;
+    std::vector<pid_t> tools;
+    while (auto event = archive.nextEvent()) {
+        if (isOpenPrompt(*event, "TfrmWarnInsertDisc")) {
+            ASSERT_EQ(runProgram("simdrive", {"insert", "dvd1", "--blank", "2"}).exitCode, 0);
+            discInserted = true;
+        }
+        if (discInserted && tools.empty() && (*event)["event"] == "progress" &&
+            (*event)["percent"].toInt() > 0) {
+            tools = test_support::childrenOf(archive.pid());
+            archive.interrupt();
+        }
+        // The second Ctrl-C once the first was taken: two at once may arrive as one.
+        if ((*event)["event"] == "notice" &&
+            (*event)["text"].toString().startsWith("Ending the job")) {
+            archive.interrupt();
+        }
+    }
+    EXPECT_EQ(archive.exitCode(), 130) << archive.errors();
+    ASSERT_FALSE(tools.empty()) << "the writer was not seen at work";
+    EXPECT_TRUE(test_support::allEndWithin(tools, std::chrono::seconds(5)));
 }
 
 struct UsageCase {

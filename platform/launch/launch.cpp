@@ -1,19 +1,23 @@
-// Starting a program detached: posix_spawn (safe in a threaded Qt program, and
-// it reports a failed exec as an error) into its own session, with a watcher
-// thread that reaps the child and tells the caller how it ended.
+// Starting a program detached: fork and exec on a watcher thread of its own, which
+// then reaps the child and tells the caller how it ended. The kernel sends the
+// parent-death signal when the thread that forked ends, not the process, so the
+// fork happens on the watcher: it lives exactly as long as the child.
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "platform/launch/launch.h"
+#include "platform/posix/unique_fd.h"
 
 extern char** environ;
 
@@ -24,59 +28,115 @@ namespace {
 // Signals a child must not inherit as ignored or blocked from a GUI or a tool.
 constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
 
-class SpawnSetup {
+// SIGKILL rather than SIGTERM: kilnwrite has libburn ignore nearly every signal so
+// that no stray one cuts a write short, and a tool whose front end is gone can
+// report to no one.
+constexpr int kParentDeathSignal = SIGKILL;
+
+// The exit status of a child whose parent died before it could be bound to it.
+constexpr int kParentGone = 126;
+constexpr int kExecFailed = 127;
+
+// The process groups that end with us: pid of each bound child not yet reaped.
+// A pid leaves the set before it is reaped, so a group killed from the set can
+// never be a stranger's that got the number again.
+class BoundChildren {
 public:
-    SpawnSetup() {
-        posix_spawnattr_init(&m_attributes);
-        posix_spawn_file_actions_init(&m_actions);
+    void add(pid_t pid) {
+        std::lock_guard lock(m_mutex);
+        m_pids.insert(pid);
     }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&m_actions);
-        posix_spawnattr_destroy(&m_attributes);
+    void remove(pid_t pid) {
+        std::lock_guard lock(m_mutex);
+        m_pids.erase(pid);
     }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    int prepare(bool hidden) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int signal : kDefaultSignals) {
-            sigaddset(&defaults, signal);
+    void endAll() {
+        std::lock_guard lock(m_mutex);
+        for (const pid_t pid : m_pids) {
+            ::kill(-pid, SIGKILL);  // the child leads its own session and group
         }
-        int status = posix_spawnattr_setflags(
-            &m_attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        status = status ? status : posix_spawnattr_setsigmask(&m_attributes, &none);
-        status = status ? status : posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        status = status ? status : redirectToNull(STDIN_FILENO, O_RDONLY);
-        if (hidden) {
-            status = status ? status : redirectToNull(STDOUT_FILENO, O_WRONLY);
-            status = status ? status : redirectToNull(STDERR_FILENO, O_WRONLY);
-        }
-        return status;
     }
-
-    const posix_spawnattr_t* attributes() const { return &m_attributes; }
-    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
 
 private:
-    int redirectToNull(int fd, int mode) {
-        return posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", mode, 0);
-    }
-
-    posix_spawnattr_t m_attributes;
-    posix_spawn_file_actions_t m_actions;
+    std::mutex m_mutex;
+    std::set<pid_t> m_pids;
 };
 
+BoundChildren& boundChildren() {
+    static BoundChildren children;
+    return children;
+}
+
+// What the child runs, all made before the fork: after it, in a process with
+// threads, only async-signal-safe calls are allowed.
+struct ChildPlan {
+    std::filesystem::path program;
+    std::vector<std::string> args;
+    bool hidden = false;
+    Lifetime lifetime = Lifetime::Detached;
+    pid_t parent = 0;
+};
+
+bool redirectToNull(int fd, int mode) {
+    const int null = ::open("/dev/null", mode);
+    if (null < 0) {
+        return false;
+    }
+    const bool moved = ::dup2(null, fd) >= 0;
+    ::close(null);
+    return moved;
+}
+
+// In the child after fork. A failure goes to the parent as errno on errorPipe.
+[[noreturn]] void execChild(const ChildPlan& plan, char* const* argv, int errorPipe) {
+    if (plan.lifetime == Lifetime::Bound) {
+        if (::prctl(PR_SET_PDEATHSIG, kParentDeathSignal) != 0) {
+            const int code = errno;
+            [[maybe_unused]] const auto sent = ::write(errorPipe, &code, sizeof code);
+            ::_exit(kExecFailed);
+        }
+        // The parent may have died before the signal was asked for: nobody sends it then.
+        if (::getppid() != plan.parent) {
+            ::_exit(kParentGone);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    for (const int signal : kDefaultSignals) {
+        ::sigaction(signal, &defaultAction, nullptr);
+    }
+    ::setsid();
+    bool ready = redirectToNull(STDIN_FILENO, O_RDONLY);
+    if (plan.hidden) {
+        ready = ready && redirectToNull(STDOUT_FILENO, O_WRONLY) &&
+                redirectToNull(STDERR_FILENO, O_WRONLY);
+    }
+    if (ready) {
+        ::execve(plan.program.c_str(), argv, environ);
+    }
+    const int code = errno;
+    [[maybe_unused]] const auto sent = ::write(errorPipe, &code, sizeof code);
+    ::_exit(kExecFailed);
+}
+
 ChildExit waitForExit(pid_t pid) {
-    int status = 0;
-    pid_t waited;
+    // Waited for without reaping first: the pid stays ours until it left the set.
+    siginfo_t info{};
+    int waited;
     do {
-        waited = ::waitpid(pid, &status, 0);
+        waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     } while (waited < 0 && errno == EINTR);
+    boundChildren().remove(pid);
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
     ChildExit exit{pid, 0, false};
-    if (waited < 0) {
+    if (reaped < 0) {
         exit.exitCode = -1;  // reaped elsewhere: the status is unknown
     } else if (WIFSIGNALED(status)) {
         exit.signaled = true;
@@ -87,44 +147,84 @@ ChildExit waitForExit(pid_t pid) {
     return exit;
 }
 
-void watchChild(pid_t pid, ExitNotice onExit) {
-    try {
-        std::thread([pid, onExit = std::move(onExit)] {
-            const ChildExit exit = waitForExit(pid);
-            if (onExit) {
-                onExit(exit);
-            }
-        }).detach();
-    } catch (const std::system_error& error) {
-        std::fprintf(stderr, "cannot watch process %d: %s\n", static_cast<int>(pid), error.what());
+// The errno the child sent before it gave up; 0 once exec closed the pipe.
+int execError(int readEnd) {
+    int code = 0;
+    ssize_t got;
+    do {
+        got = ::read(readEnd, &code, sizeof code);
+    } while (got < 0 && errno == EINTR);
+    return got == sizeof code ? code : 0;
+}
+
+Result<pid_t> startChild(ChildPlan& plan) {
+    std::vector<char*> argv;
+    for (auto& arg : plan.args) {
+        argv.push_back(arg.data());
     }
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return makeError(
+            "cannot prepare to start " + plan.program.string() + ": " + std::strerror(errno),
+            errno);
+    }
+    posix::UniqueFd readEnd(fds[0]);
+    posix::UniqueFd writeEnd(fds[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        execChild(plan, argv.data(), writeEnd.get());
+    }
+    if (pid < 0) {
+        const int code = errno;
+        return makeError("cannot start " + plan.program.string() + ": " + std::strerror(code),
+                         code);
+    }
+    writeEnd.reset();
+    if (const int code = execError(readEnd.get()); code != 0) {
+        int ignored = 0;
+        ::waitpid(pid, &ignored, 0);
+        return makeError("cannot start " + plan.program.string() + ": " + std::strerror(code),
+                         code);
+    }
+    if (plan.lifetime == Lifetime::Bound) {
+        boundChildren().add(pid);
+    }
+    return pid;
 }
 
 }  // namespace
 
 Result<pid_t> launch(const std::filesystem::path& program, std::string_view parameters, bool hidden,
-                     ExitNotice onExit) {
-    std::vector<std::string> args = splitCommandLine(parameters);
-    args.insert(args.begin(), program.string());
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
+                     ExitNotice onExit, Lifetime lifetime) {
+    ChildPlan plan{program, splitCommandLine(parameters), hidden, lifetime, ::getpid()};
+    plan.args.insert(plan.args.begin(), program.string());
+    std::promise<Result<pid_t>> started;
+    std::future<Result<pid_t>> result = started.get_future();
+    try {
+        // The thread owns the promise: it is gone only after its last use.
+        std::thread([plan = std::move(plan), started = std::move(started),
+                     onExit = std::move(onExit)]() mutable {
+            Result<pid_t> pid = startChild(plan);
+            const pid_t child = pid ? *pid : 0;
+            started.set_value(std::move(pid));
+            if (child == 0) {
+                return;
+            }
+            const ChildExit exit = waitForExit(child);
+            if (onExit) {
+                onExit(exit);
+            }
+        }).detach();
+    } catch (const std::system_error& error) {
+        return makeError("cannot start " + program.string() + ": " + error.what());
     }
-    argv.push_back(nullptr);
+    return result.get();
+}
 
-    SpawnSetup setup;
-    if (const int status = setup.prepare(hidden); status != 0) {
-        return makeError(
-            "cannot prepare to start " + program.string() + ": " + std::strerror(status), status);
-    }
-    pid_t pid = 0;
-    const int status = ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(),
-                                     argv.data(), environ);
-    if (status != 0) {
-        return makeError("cannot start " + program.string() + ": " + std::strerror(status), status);
-    }
-    watchChild(pid, std::move(onExit));
-    return pid;
+void endBoundChildren() {
+    boundChildren().endAll();
 }
 
 }  // namespace lodestack::launch

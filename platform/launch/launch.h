@@ -1,7 +1,8 @@
 #pragma once
 // Starting programs in place of ShellExecuteW: the parameter text is split by the
-// Windows command-line rules, the child runs detached (own session, stdin from
-// /dev/null), the caller does not wait but is told when the child ends.
+// Windows command-line rules, the child runs detached (own session and process
+// group, stdin from /dev/null), the caller does not wait but is told when the
+// child ends. A child bound to us ends with this process.
 
 #include <sys/types.h>
 
@@ -29,14 +30,25 @@ std::string joinCommandLine(const std::vector<std::string>& args);
 
 struct ChildExit {
     pid_t pid = 0;
-    int exitCode = 0;     // the low 8 bits as a signed char: -1 arrives as -1
+    int exitCode = 0;  // the low 8 bits as a signed char: -1 arrives as -1
     bool signaled = false;
 };
 // Called on a watcher thread; Qt callers post it to their own thread.
 using ExitNotice = std::function<void(const ChildExit&)>;
 
+enum class Lifetime {
+    Detached,  // lives on after we end: a service (traybot), a program of its own
+    // Gets SIGKILL when this process ends, however it ends (a job's tool); a child
+    // that outlived its front end would go on writing where nobody expects it.
+    Bound,
+};
+
 // hidden: standard output and error go to /dev/null instead of ours.
-Result<pid_t> launch(const std::filesystem::path& program, std::string_view parameters,
-                     bool hidden, ExitNotice onExit = {});
+Result<pid_t> launch(const std::filesystem::path& program, std::string_view parameters, bool hidden,
+                     ExitNotice onExit = {}, Lifetime lifetime = Lifetime::Detached);
+
+// Kills the process group of every bound child still running (a front end that
+// ends at once, or closes during a job): what a tool started goes with it.
+void endBoundChildren();
 
 }  // namespace lodestack::launch

@@ -17,6 +17,7 @@
 #include "app/core/mainwindow/placement.h"
 #include "app/core/settings/settings.h"
 #include "platform/bus/qt/qt_endpoint.h"
+#include "platform/launch/launch.h"
 
 namespace lodestack::corvath {
 
@@ -238,6 +239,9 @@ void MainForm::finishClosing() {
     if (m_hooks.closeScreens) {
         m_hooks.closeScreens();
     }
+    // The tools of a job still running go with the window that follows them;
+    // traybot, shared by every program, is no job's and stays.
+    launch::endBoundChildren();
     WriteLog("Program is closed.");
 }
 

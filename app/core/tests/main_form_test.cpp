@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 
@@ -18,6 +20,7 @@
 #include "app/core/settings/settings.h"
 #include "app/core/tests/qt_test_helpers.h"
 #include "app/core/tests/support/corvath_environment.h"
+#include "app/core/tools/process_tool_launcher.h"
 #include "platform/bus/bus.h"
 #include "platform/fs/folders.h"
 #include "platform/ini/ini.h"
@@ -56,9 +59,7 @@ private:
 // Media events as the udev monitor would give them: one device id per line of a pipe.
 class PipeMediaWatcher : public drives::MediaWatcher {
 public:
-    PipeMediaWatcher() {
-        EXPECT_EQ(::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC), 0);
-    }
+    PipeMediaWatcher() { EXPECT_EQ(::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC), 0); }
     ~PipeMediaWatcher() override {
         ::close(m_fds[0]);
         ::close(m_fds[1]);
@@ -283,6 +284,28 @@ TEST_F(MainFormTest, ACloseRequestClosesWithoutTheQuery) {
     m_form->show();
     m_form->handleMessage(bus::Message{bus::Kind::Close, 0, 0, {}});
     EXPECT_FALSE(m_form->isVisible());
+}
+
+// A job's tool goes with the window that follows it; traybot, the autoloader
+// service of every program, stays.
+TEST_F(MainFormTest, ClosingEndsTheToolsOfAJobButNotTraybot) {
+    const auto programs = m_data / "programs";
+    std::filesystem::create_directories(programs);
+    std::filesystem::create_symlink("/bin/sleep", programs / "kilnwrite");
+    std::filesystem::create_symlink("/bin/sh", programs / "traybot");
+    ProcessToolLauncher tools(programs);
+    std::optional<launch::ChildExit> writer;
+    std::optional<launch::ChildExit> traybot;
+    ASSERT_TRUE(tools.start(Tool::Kilnwrite, "20", [&](const auto& exit) { writer = exit; }));
+    ASSERT_TRUE(tools.start(Tool::Traybot, "-c \"sleep 1; exit 7\"",
+                            [&](const auto& exit) { traybot = exit; }));
+    m_form->show();
+    m_form->handleMessage(bus::Message{bus::Kind::Close, 0, 0, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer && traybot; }, 10000));
+    EXPECT_TRUE(writer->signaled);
+    EXPECT_EQ(writer->exitCode, SIGKILL);
+    EXPECT_FALSE(traybot->signaled);
+    EXPECT_EQ(traybot->exitCode, 7);
 }
 
 TEST_F(MainFormTest, TabReachesTheFourItemsAndEnterOrSpaceSelectsThem) {

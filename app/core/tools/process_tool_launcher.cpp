@@ -21,7 +21,10 @@ Result<void> ProcessToolLauncher::start(Tool tool, std::string_view parameters, 
                 Qt::QueuedConnection);
         };
     }
-    auto started = launch::launch(program, parameters, true, std::move(notice));
+    // traybot is one service for every job and program: a job's end is not its end.
+    const auto lifetime =
+        tool == Tool::Traybot ? launch::Lifetime::Detached : launch::Lifetime::Bound;
+    auto started = launch::launch(program, parameters, true, std::move(notice), lifetime);
     if (!started) {
         WriteLog("%s could not be started: %s", program.c_str(), started.error().message.c_str());
         return started.error();

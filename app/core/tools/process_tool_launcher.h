@@ -1,6 +1,8 @@
 #pragma once
 // The real launcher: starts the tool's program in the program folder, hidden and
-// detached; the exit notice is handed to the user-interface thread.
+// detached; the exit notice is handed to the user-interface thread. tallyman,
+// kilnwrite and unspool are bound to this process (they end with it); traybot,
+// the shared autoloader service, is not.
 
 #include <filesystem>
 

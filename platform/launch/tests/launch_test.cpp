@@ -1,6 +1,8 @@
 // Starting real processes: detached, reaped, and reported.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -128,6 +130,84 @@ TEST(Launch, ProgramThatCannotStartIsAnError) {
         EXPECT_FALSE(pid.ok()) << program;
         EXPECT_FALSE(notified);
     }
+}
+
+// The orphans of the processes a test starts come to the test, which can then
+// wait for them and see how they ended.
+class LaunchLifetime : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+const std::filesystem::path kSleep = "/bin/sleep";
+
+// A front end that starts one child and is gone at once; the child's pid comes
+// back through a pipe.
+pid_t childOfAFrontEndThatDied(Lifetime lifetime) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t frontEnd = ::fork();
+    if (frontEnd == 0) {
+        ::close(fds[0]);
+        const auto child = launch(kSleep, "20", true, {}, lifetime);
+        const pid_t pid = child ? *child : -1;
+        [[maybe_unused]] const auto sent = ::write(fds[1], &pid, sizeof pid);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    pid_t child = -1;
+    EXPECT_EQ(::read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(frontEnd, &status, 0);
+    return child;
+}
+
+// How a child of ours ended: the signal that ended it, or 0.
+int endingSignal(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST_F(LaunchLifetime, ABoundChildDiesWithItsParentADetachedOneLivesOn) {
+    const pid_t bound = childOfAFrontEndThatDied(Lifetime::Bound);
+    ASSERT_GT(bound, 0);
+    EXPECT_EQ(endingSignal(bound), SIGKILL);
+
+    const pid_t detached = childOfAFrontEndThatDied(Lifetime::Detached);
+    ASSERT_GT(detached, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(detached, &status, WNOHANG), 0) << "a service outlives who started it";
+    ::kill(detached, SIGTERM);
+    EXPECT_EQ(endingSignal(detached), SIGTERM);
+}
+
+TEST_F(LaunchLifetime, EndingBoundChildrenKillsTheirWholeGroupsAndNothingElse) {
+    const auto fifo = workFolder() / "grandchild";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ExitWaiter boundExit;
+    const auto bound = launch(kShell, "-c \"sleep 20 & echo $! > '" + fifo.string() + "'; wait\"",
+                              true, boundExit.notice(), Lifetime::Bound);
+    ASSERT_TRUE(bound.ok()) << bound.error().message;
+    ExitWaiter detachedExit;
+    const auto detached = launch(kSleep, "20", true, detachedExit.notice());
+    ASSERT_TRUE(detached.ok());
+    pid_t grandchild = 0;
+    std::ifstream(fifo) >> grandchild;
+    ASSERT_GT(grandchild, 0);
+
+    endBoundChildren();
+    const auto exit = boundExit.wait();
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_TRUE(exit->signaled);
+    EXPECT_EQ(exit->exitCode, SIGKILL);
+    EXPECT_EQ(endingSignal(grandchild), SIGKILL) << "the tool's own children go with it";
+
+    EXPECT_EQ(::kill(*detached, 0), 0) << "a detached child is no job's";
+    ::kill(*detached, SIGTERM);
+    EXPECT_TRUE(detachedExit.wait().has_value());
 }
 
 }  // namespace
