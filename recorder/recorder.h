@@ -135,6 +135,10 @@ public:
     virtual Result<void> verify(const image::BlockChecksums& checksums, std::uint64_t imageSize,
                                 std::uint32_t startBlock) = 0;
     virtual Result<void> eject() = 0;
+    // The disc is complete: written, its session closed and, when asked, verified.
+    // An image file takes its name only now, so a writer that dies sooner leaves
+    // nothing under it.
+    virtual Result<void> finishDisc() { return {}; }
 
 protected:
     void setLastStatus(CallStatus status) { m_lastStatus = status; }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "recorder/mmc/mmc_recorder.h"
+#include "recorder/mmc/partial_image.h"
 
 namespace lodestack::recorder::mmc {
 
@@ -17,15 +18,19 @@ std::uint64_t fileBytes(const stdfs::path& file) {
     return ec ? 0 : size;
 }
 
+// libburn writes the partial image; the blank check and the final name are the
+// image's own.
 class ImageFileRecorder final : public Recorder {
 public:
-    ImageFileRecorder(std::unique_ptr<Recorder> drive, stdfs::path file, RecorderLog& log)
-        : m_drive(std::move(drive)),
+    ImageFileRecorder(std::string deviceId, PartialImage partial, std::unique_ptr<Recorder> drive,
+                      stdfs::path file, RecorderLog& log)
+        : m_deviceId(std::move(deviceId)),
+          m_partial(std::move(partial)),
+          m_drive(std::move(drive)),
           m_file(std::move(file)),
-          m_log(log),
-          m_startedBlank(fileBytes(m_file) == 0) {}
+          m_log(log) {}
 
-    const std::string& deviceId() const override { return m_drive->deviceId(); }
+    const std::string& deviceId() const override { return m_deviceId; }
     bool writesImageFile() const override { return true; }
 
     Result<DeviceInfo> identify() override { return relay(m_drive->identify()); }
@@ -74,14 +79,22 @@ public:
     Result<void> sendPowerCalibration() override { return relay(m_drive->sendPowerCalibration()); }
 
     Result<void> writeTrackAtOnce(image::ImageStream& image, const WriteOptions& options) override {
-        return removedOnFailure(relay(m_drive->writeTrackAtOnce(image, options)));
+        return loggedFailure(relay(m_drive->writeTrackAtOnce(image, options)));
     }
     Result<void> closeSession() override { return relay(m_drive->closeSession()); }
     Result<void> verify(const image::BlockChecksums& checksums, std::uint64_t imageSize,
                         std::uint32_t startBlock) override {
-        return removedOnFailure(relay(m_drive->verify(checksums, imageSize, startBlock)));
+        return loggedFailure(relay(m_drive->verify(checksums, imageSize, startBlock)));
     }
     Result<void> eject() override { return relay(m_drive->eject()); }
+
+    Result<void> finishDisc() override {
+        auto placed = m_partial.place();
+        if (placed) {
+            m_log.write("the image is complete: " + m_file.string());
+        }
+        return placed;
+    }
 
 private:
     template <class T>
@@ -90,22 +103,20 @@ private:
         return result;
     }
 
-    // Only a file this run found blank is removed: one that held data was never
-    // written to.
-    Result<void> removedOnFailure(Result<void> result) {
-        if (!result && m_startedBlank) {
-            std::error_code ec;
-            if (stdfs::remove(m_file, ec)) {
-                m_log.write("removed the spoiled image " + m_file.string());
-            }
+    // The spoiled bytes stay out of sight, in the partial image, until the run
+    // ends and removes it; the image's name was never touched.
+    Result<void> loggedFailure(Result<void> result) {
+        if (!result) {
+            m_log.write("the image was not written: " + m_file.string());
         }
         return result;
     }
 
+    std::string m_deviceId;
+    PartialImage m_partial;  // outlives the drive, which has it open
     std::unique_ptr<Recorder> m_drive;
     stdfs::path m_file;
     RecorderLog& m_log;
-    bool m_startedBlank;
     Speeds m_speeds;
 };
 
@@ -114,13 +125,18 @@ private:
 Result<std::unique_ptr<Recorder>> openImageFileRecorder(std::string_view deviceId,
                                                         ProgressCallback progress,
                                                         RecorderLog& log) {
-    auto drive = openMmcRecorder(deviceId, std::move(progress), log);
+    const stdfs::path file(deviceId.substr(kImageFilePrefix.size()));
+    auto partial = PartialImage::create(file);
+    if (!partial) {
+        return recorderError(Exception::NoDevice, partial.error().message);
+    }
+    auto drive = openMmcRecorder(std::string(kImageFilePrefix) + partial->path().string(),
+                                 std::move(progress), log);
     if (!drive) {
         return drive.error();
     }
-    const stdfs::path file(deviceId.substr(kImageFilePrefix.size()));
-    return std::unique_ptr<Recorder>(
-        std::make_unique<ImageFileRecorder>(std::move(*drive), file, log));
+    return std::unique_ptr<Recorder>(std::make_unique<ImageFileRecorder>(
+        std::string(deviceId), std::move(*partial), std::move(*drive), file, log));
 }
 
 }  // namespace lodestack::recorder::mmc

@@ -2,9 +2,11 @@
 // An image file written through libburn's "stdio:<path>" pseudo-drive, answering
 // like a recorder with a blank disc in it: blank while the file is absent or
 // empty, written (never overwritten) once it holds data, and taking any write
-// speed, since a file is written as fast as its file system allows. A write or
-// verification that fails removes the file it started: a spoiled image is no
-// archive, and the next attempt starts from a fresh file of the same name.
+// speed, since a file is written as fast as its file system allows. libburn
+// writes a hidden partial image beside it (partial_image.h), which takes the
+// image's name at finishDisc(): a write or verification that fails, or a writer
+// killed midway, leaves nothing under that name, and the next attempt starts
+// afresh.
 
 #include <memory>
 #include <string_view>

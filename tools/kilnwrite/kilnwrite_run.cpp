@@ -82,6 +82,19 @@ bool keepHashes(WriterSession& session, const std::string& discList) {
     return true;
 }
 
+// Last of all, once nothing can fail the disc any more: an image file takes the
+// disc's name only now. A test write alone records nothing to name.
+bool finishDisc(WriterSession& session) {
+    if (!session.settings().burn) {
+        return true;
+    }
+    auto finished = session.recorder.finishDisc();
+    if (!finished) {
+        session.console.print("error: " + finished.error().message + "\r\n");
+    }
+    return finished.ok();
+}
+
 Outcome checkAndWrite(WriterSession& session, const std::string& discList) {
     const CheckResult check = checkDisc(session);
     if (check == CheckResult::FailedSystem) {
@@ -90,8 +103,9 @@ Outcome checkAndWrite(WriterSession& session, const std::string& discList) {
     if (check == CheckResult::Failed) {
         return {"Error", checkFailureWord(session.disc, session.settings().selectedType)};
     }
-    return writeDisc(session) && keepHashes(session, discList) ? Outcome{"OK", ""}
-                                                               : Outcome{"Error", "System"};
+    return writeDisc(session) && keepHashes(session, discList) && finishDisc(session)
+               ? Outcome{"OK", ""}
+               : Outcome{"Error", "System"};
 }
 
 }  // namespace

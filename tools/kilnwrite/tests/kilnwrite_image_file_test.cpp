@@ -3,11 +3,16 @@
 // overwritten.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "discfs/disc_file_system.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/folders.h"
+#include "platform/text/text.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
 #include "tools/kilnwrite/tests/kilnwrite_fixture.h"
 
 namespace lodestack::kilnwrite::testing {
@@ -30,6 +35,17 @@ protected:
             }
         }
         return reports;
+    }
+
+    // What the image's folder holds besides the image.
+    std::vector<std::string> othersBesideTheImage() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fsys::directory_iterator(m_image.parent_path())) {
+            if (entry.path() != m_image) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
     }
 
     fsys::path m_image = fs::dataFolder() / "images" / "20240131235959-Test-001.img";
@@ -108,6 +124,41 @@ TEST_F(KilnwriteImageFileTest, AFailedWriteLeavesNoSpoiledImage) {
     const RunResult result = runOnImage(writeDiscList({}), "stdio:" + m_image.string());
     EXPECT_EQ(result.last(), (Report{"", "Error", "System"})) << result.console;
     EXPECT_FALSE(fsys::exists(m_image));
+}
+
+// Killed before the disc is complete, as by kill -9 or with a front end that died:
+// nothing under the disc's name blocks the next attempt or passes for a disc, and
+// the next attempt removes what the dead writer left. (An image file is written
+// faster than its progress is told; its verification is where it is caught.)
+TEST_F(KilnwriteImageFileTest, AWriterKilledMidwayLeavesNoImageAndTheRetryWritesIt) {
+    fsys::create_directories(m_image.parent_path());
+    const fsys::path large = m_sources / "large.bin";
+    test_support::writeFile(large, test_support::randomBytes(4'000'000, 5));
+    const auto list = writeDiscList(
+        {"DATA=job/large.bin<" + text::escapeLineSafePath(large.string()), "Option=Verify"});
+    bool killed = false;
+    m_window->answerWith([&killed](const bus::Message& message, bus::Endpoint&) {
+        const auto report = test_support::decodeReport(message);
+        if (!killed && report && report->key == "Verify" && report->value == "1") {
+            for (const pid_t child : test_support::childrenOf(::getpid())) {
+                if (test_support::programName(child) == "kilnwrite") {
+                    killed = ::kill(child, SIGKILL) == 0;
+                }
+            }
+        }
+        return 1;
+    });
+    runOnImage(list, "stdio:" + m_image.string());
+    ASSERT_TRUE(killed) << "no verification progress was seen";
+    EXPECT_FALSE(fsys::exists(m_image));
+    EXPECT_EQ(othersBesideTheImage().size(), 1u) << "the dead writer's partial image";
+
+    const RunResult retry = runOnImage(list, "stdio:" + m_image.string());
+    EXPECT_EQ(retry.last(), (Report{"", "OK", ""})) << retry.console;
+    auto disc = discfs::openDisc(m_image.string());
+    ASSERT_TRUE(disc) << disc.error().message;
+    EXPECT_TRUE((*disc)->openFile("job/large.bin"));
+    EXPECT_TRUE(othersBesideTheImage().empty());
 }
 
 }  // namespace
