@@ -88,6 +88,8 @@ TfrmSetting::TfrmSetting(SettingFormContext context, QWidget* parent)
     connectChangeTracking();
     connect(&m_context.languageSignals, &LanguageSignals::changed, this, &TfrmSetting::loadTexts);
     connect(&m_context.model, &SettingsModel::loaded, this, &TfrmSetting::showCurrentSettings);
+    connect(&m_context.model, &SettingsModel::startValueAdvanced, this,
+            &TfrmSetting::showAdvancedStartValue);
     connect(&m_context.model, &SettingsModel::splittingTurnedOnForRun, this,
             [this] { m_splitFunc->setChecked(true); });
     m_context.deferredDialogs.setAction(kDeferredEMailTestFailed,
@@ -169,9 +171,22 @@ void TfrmSetting::showCurrentSettings() {
     m_serialDigits->setNumber(s.other.serialNumder);
     m_startValue->setRange(0, largestStartValue(s.other.serialNumder));
     m_startValue->setNumber(s.other.startValue);
+    m_shownStartValue = s.other.startValue;
     m_loading = false;
     updateDependentFields();
     m_apply->setEnabled(false);
+}
+
+// A job advanced the counter: the screen shows the new value unless the operator has
+// typed one of their own, so Apply never writes an older counter back.
+void TfrmSetting::showAdvancedStartValue(qint64 value) {
+    if (m_startValue->number() != m_shownStartValue) {
+        return;
+    }
+    const bool loading = std::exchange(m_loading, true);
+    m_startValue->setNumber(value);
+    m_shownStartValue = value;
+    m_loading = loading;
 }
 
 Settings TfrmSetting::editedSettings() const {

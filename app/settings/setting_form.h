@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/core/mainwindow/deferred_dialog.h"
@@ -67,6 +68,7 @@ public:
     Settings editedSettings() const;
 
 private:
+    void showAdvancedStartValue(qint64 value);
     void buildSystemTab(QWidget* tab);
     void buildEMailGroup(QGridLayout* grid);
     void buildBurnTab(QWidget* tab);
@@ -88,6 +90,7 @@ private:
 
     SettingFormContext m_context;
     bool m_loading = false;
+    std::optional<std::int64_t> m_shownStartValue;  // the counter as last shown from the model
     QTabWidget* m_tabs = nullptr;
     QComboBox* m_language = nullptr;
     QCheckBox* m_autoCheckUpdate = nullptr;

@@ -69,7 +69,9 @@ Result<void> SettingsModel::setDiscType(DiscType type) {
 
 Result<void> SettingsModel::setStartValue(std::int64_t value) {
     m_current.other.startValue = value;
-    return m_file.writeStartValue(value);
+    auto written = m_file.writeStartValue(value);
+    emit startValueAdvanced(value);
+    return written;
 }
 
 std::int64_t largestStartValue(std::int64_t digits) {

@@ -57,6 +57,8 @@ signals:
     void recountRequested();
     // Tick the settings screen's splitting box, unapplied: Apply or a reload decides.
     void splittingTurnedOnForRun();
+    // The archive driver advanced the disc serial counter (already stored).
+    void startValueAdvanced(qint64 value);
 
 private:
     const SettingsFile& m_file;

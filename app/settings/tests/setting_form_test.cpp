@@ -108,6 +108,27 @@ TEST_F(SettingsScreenTest, FewerSerialDigitsLowerTheStartValue) {
     EXPECT_EQ(start->text(), "1234");  // a fifth digit cannot be typed
 }
 
+// A job advances the disc serial counter while the screen is open: the screen shows
+// the new value, and applying another setting never writes an older one back; a
+// value the operator typed stands.
+TEST_F(SettingsScreenTest, CounterAdvancedByAJobIsShownAndNeverWrittenBack) {
+    auto* start = control<QLineEdit>("cseStartValue");
+    ASSERT_TRUE(m_model->setStartValue(42));
+    EXPECT_EQ(start->text(), "42");
+    EXPECT_FALSE(applyEnabled());
+
+    control<QCheckBox>("cbAutoCheckUpdate")->click();
+    control<QPushButton>("btnApply")->click();
+    EXPECT_EQ(ini::readString(m_settings.file(), "Other", "StartValue", ""), "42");
+
+    control<QCheckBox>("cbEncode")->click();
+    retype(start, "7");
+    ASSERT_TRUE(m_model->setStartValue(43));
+    EXPECT_EQ(start->text(), "7");
+    control<QPushButton>("btnApply")->click();
+    EXPECT_EQ(ini::readString(m_settings.file(), "Other", "StartValue", ""), "7");
+}
+
 TEST_F(SettingsScreenTest, CheckBoxesEnableTheirDependentFields) {
     struct Case {
         const char* box;
