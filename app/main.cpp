@@ -1,7 +1,9 @@
 // corvath: the operator's program. The main window comes first (log and language),
 // then the settings and the screens.
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -10,8 +12,8 @@
 #include "app/core/language/language.h"
 #include "app/core/language/text_loader.h"
 #include "app/core/log/log_writer.h"
-#include "app/core/mainwindow/main_form.h"
 #include "app/core/mainwindow/internet_state.h"
+#include "app/core/mainwindow/main_form.h"
 #include "app/core/settings/settings.h"
 #include "app/core/tools/process_tool_launcher.h"
 #include "app/devices/device_selection.h"
@@ -30,6 +32,34 @@
 namespace {
 
 using namespace lodestack::corvath;
+
+bool hasDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whatever stopped the start is said where the operator looks: a box, the log and
+// the terminal.
+int startFailed(const std::string& reason) {
+    const std::string line = "corvath could not start: " + reason;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    const auto logFolder = lodestack::fs::dataFolder() / "Log";
+    std::error_code ignored;
+    std::filesystem::create_directories(logFolder, ignored);
+    const LogWriter log(logFolder / "log.txt");
+    installLog(&log);
+    WriteLog("%s", line.c_str());
+    installLog(nullptr);
+    QMessageBox::critical(nullptr, kMainCaption, QString::fromStdString(line));
+    return 1;
+}
+
+int runCorvath(QApplication& app);
 
 }  // namespace
 
@@ -52,10 +82,26 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (!hasDisplay()) {
+        std::fprintf(stderr,
+                     "corvath: no display to open the window on (DISPLAY and WAYLAND_DISPLAY "
+                     "are not set); lodestack runs jobs without one\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     app.setApplicationName(kMainCaption);
     app.setWindowIcon(lodestack::icon::applicationIcon());
+    try {
+        return runCorvath(app);
+    } catch (const std::exception& error) {
+        installLog(nullptr);
+        return startFailed(error.what());
+    }
+}
 
+namespace {
+
+int runCorvath(QApplication& app) {
     const auto programFolder = lodestack::fs::programFolder();
     const auto logFolder = lodestack::fs::dataFolder() / "Log";
     std::error_code ignored;
@@ -79,8 +125,9 @@ int main(int argc, char** argv) {
         {programFolder, language, [&settings] { return settings.databaseFolder(); }});
     ProcessToolLauncher tools(programFolder);
     // Starts traybot and the device watch; the archive and restore screens use both.
-    DeviceSelection devices({programFolder, lodestack::fs::dataFolder(), language, tools, &mainForm},
-                            lodestack::drives::makeDriveOps(), lodestack::drives::makeDriveOps());
+    DeviceSelection devices(
+        {programFolder, lodestack::fs::dataFolder(), language, tools, &mainForm},
+        lodestack::drives::makeDriveOps(), lodestack::drives::makeDriveOps());
     // The catalogue's "Check a disc" reads the disc in the drive chosen as for a restore.
     queryScreen->enableDiscCheck({&tools, [&devices]() -> std::optional<std::string> {
                                       const auto chosen = devices.window().selectDevice();
@@ -105,11 +152,11 @@ int main(int argc, char** argv) {
         return restoreScreen->copyData(message);
     };
     hooks.saveRestoreOptions = [restoreScreen] { restoreScreen->saveOptions(); };
-    mainForm.setScreens({archive.screen(), restoreScreen, queryScreen,
-                         settingScreen},
-                        hooks);
+    mainForm.setScreens({archive.screen(), restoreScreen, queryScreen, settingScreen}, hooks);
     mainForm.show();
     const int status = app.exec();
     installLog(nullptr);
     return status;
 }
+
+}  // namespace
