@@ -59,6 +59,29 @@ int startFailed(const std::string& reason) {
     return 1;
 }
 
+// While the application object is made, Qt's messages wait here: a display that
+// cannot be opened ends in qFatal, which becomes one line and status 2.
+QtMessageHandler g_qtHandler = nullptr;
+QStringList g_heldMessages;
+
+void holdStartMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) {
+        g_heldMessages << text;
+        return;
+    }
+    const QString cause = g_heldMessages.isEmpty() ? text : g_heldMessages.front();
+    std::fprintf(stderr, "corvath: no display to open the window on (%s)\n",
+                 cause.toLocal8Bit().constData());
+    std::_Exit(2);
+}
+
+void releaseStartMessages() {
+    qInstallMessageHandler(g_qtHandler);
+    for (const QString& text : std::exchange(g_heldMessages, {})) {
+        qWarning("%s", qPrintable(text));
+    }
+}
+
 int runCorvath(QApplication& app);
 
 }  // namespace
@@ -88,7 +111,9 @@ int main(int argc, char** argv) {
                      "are not set); lodestack runs jobs without one\n");
         return 2;
     }
+    g_qtHandler = qInstallMessageHandler(holdStartMessages);
     QApplication app(argc, argv);
+    releaseStartMessages();
     app.setApplicationName(kMainCaption);
     app.setWindowIcon(lodestack::icon::applicationIcon());
     try {

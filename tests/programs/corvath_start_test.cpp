@@ -10,8 +10,9 @@
 
 namespace {
 
-TEST(CorvathStart, WithoutADisplayOneLineSaysWhyAndTheStatusIsTwo) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+// Runs corvath under `env <environment>`: one line, exit status 2.
+void expectOneLineAndStatusTwo(const std::string& environment) {
+    const std::string command = "env " + environment + " '" +
                                 std::string(std::getenv("LODESTACK_PROGRAM_DIR")) +
                                 "/corvath' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -26,6 +27,16 @@ TEST(CorvathStart, WithoutADisplayOneLineSaysWhyAndTheStatusIsTwo) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(output.find("no display"), std::string::npos) << output;
     EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+}
+
+// No display named, and one named that cannot be opened.
+TEST(CorvathStart, WithoutADisplayOneLineSaysWhyAndTheStatusIsTwo) {
+    for (const char* environment :
+         {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+          "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:7919 XAUTHORITY=/nonexistent"}) {
+        SCOPED_TRACE(environment);
+        expectOneLineAndStatusTwo(environment);
+    }
 }
 
 }  // namespace
