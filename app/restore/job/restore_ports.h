@@ -34,8 +34,8 @@ public:
 class DiscListWindow {
 public:
     virtual ~DiscListWindow() = default;
-    // Starts the program and waits a bounded time for its window; false when it
-    // never appeared (the job goes on without it).
+    // Starts the program without waiting for its window; false when it cannot be
+    // started (the job goes on without it).
     virtual bool open() = 0;
     virtual void sendStatus(int number, const std::string& title, const std::string& status) = 0;
     virtual void close() = 0;

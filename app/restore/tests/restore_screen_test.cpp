@@ -7,11 +7,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <atomic>
+#include <thread>
 
 #include "app/core/language/text_loader.h"
 #include "app/core/log/log_writer.h"
@@ -21,6 +24,7 @@
 #include "app/core/tests/support/fake_tool_launcher.h"
 #include "app/restore/screen/disc_list_link.h"
 #include "app/restore/screen/restore_result_window.h"
+#include "platform/bus/bus.h"
 #include "platform/fs/folders.h"
 #include "platform/ini/ini.h"
 #include "platform/secrets/secrets.h"
@@ -214,14 +218,45 @@ TEST_F(RestoreScreenTest, ResultWindowListsProblemsAndSavesTheReport) {
     EXPECT_TRUE(readFile(file).starts_with("\xEF\xBB\xBF"));
 }
 
-TEST(DiscListLink, SiblingThatNeverShowsItsWindowIsGivenUpAfterTheWait) {
+// The job never waits for the sibling: statuses sent before its window shows reach it
+// when it does, in order; a program that cannot start is the only failure.
+TEST(DiscListLink, StatusesSentBeforeTheWindowShowsReachItLater) {
     const auto folder = fs::dataFolder() / "siblings";
-    writeFile(folder / "platterscan", "#!/bin/sh\nsleep 1\n");
+    writeFile(folder / "platterscan", "#!/bin/sh\nexit 0\n");
     std::filesystem::permissions(folder / "platterscan", std::filesystem::perms::owner_all);
-    const auto title = [] { return std::string("Disc list of this test"); };
-    EXPECT_FALSE(DiscListLink(folder, title, std::chrono::milliseconds(300)).open());
-    EXPECT_FALSE(
-        DiscListLink(fs::dataFolder() / "nowhere", title, std::chrono::milliseconds(300)).open());
+    const std::string windowTitle = "Disc list of this test";
+    const auto title = [&] { return windowTitle; };
+    EXPECT_FALSE(DiscListLink(fs::dataFolder() / "nowhere", title).open());
+
+    DiscListLink link(folder, title, std::chrono::seconds(60));
+    ASSERT_TRUE(link.open());
+    link.sendStatus(1, "Job-001", "");
+    link.sendStatus(2, "Job-002", "");
+
+    std::vector<std::vector<std::string>> received;
+    std::atomic<bool> done = false;
+    std::thread window([&] {  // the sibling's window, shown late
+        auto endpoint = bus::Endpoint::open(windowTitle);
+        ASSERT_TRUE(endpoint.ok());
+        for (int i = 0; i < 200 && received.size() < 2; ++i) {
+            (*endpoint)->serveOne(
+                [&](const bus::Message& message) {
+                    received.push_back(
+                        bus::decodeStrings(message.payload).value_or(std::vector<std::string>{}));
+                    return 1;
+                },
+                50);
+        }
+        done = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    window.join();
+    EXPECT_EQ(received,
+              (std::vector<std::vector<std::string>>{{"1", "Job-001", ""}, {"2", "Job-002", ""}}));
 }
 
 }  // namespace
