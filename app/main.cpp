@@ -26,6 +26,7 @@
 #include "platform/bus/single_instance.h"
 #include "platform/fs/folders.h"
 #include "platform/icon/app_icon.h"
+#include "platform/launch/launch.h"
 #include "platform/secrets/secrets.h"
 #include "platform/version/program_info.h"
 
@@ -180,6 +181,7 @@ int runCorvath(QApplication& app) {
     mainForm.setScreens({archive.screen(), restoreScreen, queryScreen, settingScreen}, hooks);
     mainForm.show();
     const int status = app.exec();
+    lodestack::launch::settleBoundChildren(std::chrono::seconds(10));
     installLog(nullptr);
     return status;
 }

@@ -18,10 +18,15 @@
 #include "console/devices_command.h"
 #include "console/restore_command.h"
 #include "platform/fs/folders.h"
+#include "platform/launch/launch.h"
 #include "platform/secrets/secrets.h"
 #include "platform/version/program_info.h"
 
 namespace {
+
+// A tool's last report comes just before it exits; one still running after this is
+// hung and is killed.
+constexpr std::chrono::seconds kToolExitGrace{10};
 
 using namespace lodestack;
 using namespace lodestack::console;
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
                            settings,      launcher,        *drives,
                            output,        command->common, ::isatty(STDIN_FILENO) == 1};
     const int status = runCommand(*command, context);
+    launch::settleBoundChildren(kToolExitGrace);
     corvath::installLog(nullptr);
     return status;
 }

@@ -7,10 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -65,6 +69,47 @@ private:
 BoundChildren& boundChildren() {
     static BoundChildren children;
     return children;
+}
+
+// The watcher threads of bound children, kept joinable: a thread still tearing
+// itself down while the process exits corrupts the allocator, so the program's end
+// joins them (settleBoundChildren). Finished ones are joined as new ones come.
+class BoundWatchers {
+public:
+    struct Watcher {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void add(Watcher watcher) {
+        std::vector<Watcher> finished;
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase_if(m_watchers, [&](Watcher& w) {
+                if (!*w.done) {
+                    return false;
+                }
+                finished.push_back(std::move(w));
+                return true;
+            });
+            m_watchers.push_back(std::move(watcher));
+        }
+        for (auto& w : finished) {
+            w.thread.join();
+        }
+    }
+    std::vector<Watcher> take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_watchers, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Watcher> m_watchers;
+};
+
+BoundWatchers& boundWatchers() {
+    static auto* watchers = new BoundWatchers;  // threads may outlive static destructors
+    return *watchers;
 }
 
 // What the child runs, all made before the fork: after it, in a process with
@@ -202,21 +247,28 @@ Result<pid_t> launch(const std::filesystem::path& program, std::string_view para
     plan.args.insert(plan.args.begin(), program.string());
     std::promise<Result<pid_t>> started;
     std::future<Result<pid_t>> result = started.get_future();
+    const bool bound = lifetime == Lifetime::Bound;
+    auto done = std::make_shared<std::atomic<bool>>(false);
     try {
         // The thread owns the promise: it is gone only after its last use.
-        std::thread([plan = std::move(plan), started = std::move(started),
-                     onExit = std::move(onExit)]() mutable {
+        std::thread watcher([plan = std::move(plan), started = std::move(started),
+                             onExit = std::move(onExit), done]() mutable {
             Result<pid_t> pid = startChild(plan);
             const pid_t child = pid ? *pid : 0;
             started.set_value(std::move(pid));
-            if (child == 0) {
-                return;
+            if (child != 0) {
+                const ChildExit exit = waitForExit(child);
+                if (onExit) {
+                    onExit(exit);
+                }
             }
-            const ChildExit exit = waitForExit(child);
-            if (onExit) {
-                onExit(exit);
-            }
-        }).detach();
+            *done = true;
+        });
+        if (bound) {
+            boundWatchers().add({std::move(watcher), std::move(done)});
+        } else {
+            watcher.detach();
+        }
     } catch (const std::system_error& error) {
         return makeError("cannot start " + program.string() + ": " + error.what());
     }
@@ -225,6 +277,24 @@ Result<pid_t> launch(const std::filesystem::path& program, std::string_view para
 
 void endBoundChildren() {
     boundChildren().endAll();
+}
+
+void settleBoundChildren(std::chrono::milliseconds grace) {
+    auto watchers = boundWatchers().take();
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    const auto allDone = [&] {
+        return std::all_of(watchers.begin(), watchers.end(),
+                           [](const auto& w) { return w.done->load(); });
+    };
+    while (!allDone() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!allDone()) {
+        endBoundChildren();
+    }
+    for (auto& watcher : watchers) {
+        watcher.thread.join();
+    }
 }
 
 }  // namespace lodestack::launch

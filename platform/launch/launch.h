@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,5 +51,10 @@ Result<pid_t> launch(const std::filesystem::path& program, std::string_view para
 // Kills the process group of every bound child still running (a front end that
 // ends at once, or closes during a job): what a tool started goes with it.
 void endBoundChildren();
+
+// Before the program ends: waits up to `grace` for the bound children to end (a
+// tool's last report comes just before it exits), kills those still running, and
+// joins their watcher threads, so that none is still running while the process exits.
+void settleBoundChildren(std::chrono::milliseconds grace);
 
 }  // namespace lodestack::launch

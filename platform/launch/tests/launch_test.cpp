@@ -1,9 +1,11 @@
 // Starting real processes: detached, reaped, and reported.
 #include <gtest/gtest.h>
+
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 
 #include <chrono>
 #include <condition_variable>
@@ -208,6 +210,21 @@ TEST_F(LaunchLifetime, EndingBoundChildrenKillsTheirWholeGroupsAndNothingElse) {
     EXPECT_EQ(::kill(*detached, 0), 0) << "a detached child is no job's";
     ::kill(*detached, SIGTERM);
     EXPECT_TRUE(detachedExit.wait().has_value());
+}
+
+// The program's end: a bound child that ends by itself is waited for, one that
+// hangs is killed after the grace, and both watchers are done when it returns.
+TEST_F(LaunchLifetime, SettlingWaitsForBoundChildrenAndKillsTheHungOnes) {
+    std::atomic<int> notices = 0;
+    const auto counted = [&](const ChildExit&) { ++notices; };
+    const auto quick = launch(kShell, "-c \"sleep 0.2\"", true, counted, Lifetime::Bound);
+    const auto hung = launch(kSleep, "30", true, counted, Lifetime::Bound);
+    ASSERT_TRUE(quick.ok() && hung.ok());
+
+    settleBoundChildren(std::chrono::seconds(2));
+
+    EXPECT_EQ(notices, 2) << "every watcher finished";
+    EXPECT_NE(::kill(*hung, 0), 0) << "the hung child is gone";
 }
 
 }  // namespace
