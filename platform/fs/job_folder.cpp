@@ -66,8 +66,9 @@ Result<std::optional<JobFolder>> JobFolder::claimOnce(const std::filesystem::pat
         return noted.error();
     }
     const auto target = root / id;
-    if (::renameat2(AT_FDCWD, staging->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        const int code = errno;
+    if (const int code =
+            posix::renameWithoutReplacing(AT_FDCWD, staging->c_str(), AT_FDCWD, target.c_str());
+        code != 0) {
         std::filesystem::remove_all(*staging, ignored);
         if (code == EEXIST) {
             return std::optional<JobFolder>();

@@ -1,6 +1,8 @@
 #include "platform/posix/io.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +67,31 @@ bool sendAll(int fd, const void* data, std::size_t size) {
                        [fd](const char* bytes, std::size_t count, std::size_t) {
                            return ::send(fd, bytes, count, MSG_NOSIGNAL);
                        });
+}
+
+int renameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL) {
+        return errno;
+    }
+    struct stat info {};
+    if (::fstatat(fromFolder, from, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        // A folder renamed onto an empty folder replaces it; the empty one is the claim.
+        if (::mkdirat(toFolder, to, 0700) != 0 || ::renameat(fromFolder, from, toFolder, to) != 0) {
+            return errno;
+        }
+        return 0;
+    }
+    if (::linkat(fromFolder, from, toFolder, to, 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(fromFolder, from, 0);
+    return 0;
 }
 
 }  // namespace lodestack::posix

@@ -26,4 +26,9 @@ bool pwriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset)
 // For sockets: a peer that has gone never raises SIGPIPE.
 bool sendAll(int fd, const void* data, std::size_t size);
 
+// Gives `from` the name `to` only when nothing has that name (RENAME_NOREPLACE); on a
+// file system that cannot refuse in the rename itself, a hard link (a file) or a new
+// empty folder (a folder) claims the name first. 0 or the errno; EEXIST when taken.
+int renameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to);
+
 }  // namespace lodestack::posix

@@ -75,22 +75,6 @@ std::string partialName(const stdfs::path& image, int attempt) {
            std::to_string(attempt) + std::string(kSuffix);
 }
 
-// Renames without replacing; where the file system cannot refuse in the rename
-// itself, a hard link refuses an existing name too.
-int renameWithoutReplacing(const stdfs::path& from, const stdfs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL) {
-        return errno;
-    }
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        return errno;
-    }
-    ::unlink(from.c_str());
-    return 0;
-}
-
 bool isEmptyFile(const stdfs::path& file) {
     struct stat info {};
     return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
@@ -144,7 +128,7 @@ Result<void> PartialImage::place() {
     if (::fsync(m_lock.get()) != 0) {
         return posix::ioError("cannot make durable", m_path, errno);
     }
-    int code = renameWithoutReplacing(m_path, m_image);
+    int code = posix::renameWithoutReplacing(AT_FDCWD, m_path.c_str(), AT_FDCWD, m_image.c_str());
     if (code == EEXIST && isEmptyFile(m_image)) {
         code = ::rename(m_path.c_str(), m_image.c_str()) == 0 ? 0 : errno;
     }

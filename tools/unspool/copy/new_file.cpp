@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/posix/io.h"
 #include "tools/unspool/copy/stale_files.h"
 
 namespace lodestack::unspool {
@@ -40,17 +41,13 @@ bool allZero(std::span<const std::byte> bytes) {
 
 Result<void> placeUnderName(int folderFd, const std::string& from, const std::string& to,
                             bool replace) {
-    if (::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), replace ? 0 : RENAME_NOREPLACE) ==
-        0) {
-        return {};
+    const int code =
+        replace ? (::renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0 ? 0 : errno)
+                : posix::renameWithoutReplacing(folderFd, from.c_str(), folderFd, to.c_str());
+    if (code != 0) {
+        return systemError("cannot name the file " + to, code);
     }
-    // File systems without RENAME_NOREPLACE: a hard link refuses an existing name too.
-    if (errno == EINVAL && !replace &&
-        ::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
-        ::unlinkat(folderFd, from.c_str(), 0);
-        return {};
-    }
-    return systemError("cannot name the file " + to);
+    return {};
 }
 
 }  // namespace
