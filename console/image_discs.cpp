@@ -95,7 +95,7 @@ Result<void> ImageFeed::load(std::size_t index) {
     stdfs::remove(m_drive, ec);
     stdfs::create_symlink(m_images[index], m_drive, ec);
     if (ec) {
-        return makeError(m_drive.string() + ": " + ec.message());
+        return makeError(m_drive.string() + ": " + ec.message(), ec.value());
     }
     m_current = index;
     m_read = false;

@@ -45,7 +45,7 @@ private:
 class ImageFeed {
 public:
     // An images: folder's images or an image: file; an error when there is none
-    // or the drive's link cannot be made.
+    // or (with its errno as code) the drive's link cannot be made.
     static Result<std::unique_ptr<ImageFeed>> open(const std::filesystem::path& path, bool folder,
                                                    std::filesystem::path drive);
     ~ImageFeed();

@@ -108,7 +108,10 @@ Result<std::unique_ptr<ImageFeed>> imageFeed(const Result<DeviceRecord>& device,
         context.settings.temporaryFolder() / ("image-drive-" + std::to_string(::getpid()) + ".img");
     auto feed = ImageFeed::open(imageDevicePath(drive), isImageFolder(drive), link);
     if (!feed) {
-        return makeError("--device: " + feed.error().message, kExitUsage);
+        // A folder without images is bad usage; a drive link the data folder cannot
+        // hold (an errno) is a failure of the job.
+        return makeError("--device: " + feed.error().message,
+                         feed.error().code != 0 ? kExitFailed : kExitUsage);
     }
     return feed;
 }

@@ -1,6 +1,6 @@
-// Jobs that run at the same time, share a name, die or cannot keep their record:
-// each ends with the right result and exit status, nothing of another job is touched,
-// and the temporary folder is empty once the jobs are over.
+// Jobs that run at the same time, share a name, die, cannot keep their record or
+// cannot use their folders: each ends with the right result and exit status, nothing
+// of another job is touched, and the temporary folder is empty once the jobs are over.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -187,6 +187,17 @@ TEST_F(LodestackJobsApart, UnusableDatabaseFolderFailsBeforeTheFirstDisc) {
     EXPECT_NE(run.console.find("/proc/self/Database"), std::string::npos) << run.console;
     EXPECT_TRUE(stdfs::is_empty(images));
     EXPECT_TRUE(tempIsEmpty());
+}
+
+// A temporary folder a restore cannot use fails the job (exit 1): it is no bad usage.
+TEST_F(LodestackJobsApart, UnusableTemporaryFolderFailsTheRestore) {
+    const stdfs::path images = home / "images";
+    const auto archived = archive(images, sourceTree("src", "data"));
+    ASSERT_EQ(archived.exitCode, 0) << archived.console;
+    writeFile(home / "Setting.ini", "[System]\nTempPath=/proc/self/Temp\n");
+    const auto run = restore(images, home / "target");
+    EXPECT_EQ(run.exitCode, 1) << run.console;
+    EXPECT_NE(run.console.find("/proc/self/Temp"), std::string::npos) << run.console;
 }
 
 }  // namespace
