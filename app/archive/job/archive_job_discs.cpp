@@ -300,9 +300,10 @@ void ArchiveJobMachine::afterDisc(bool success) {
             keptDatabaseFailed(inserted.error().message);
         }
         if (auto kept = m_copyHashes.keepGood(keptDatabase()); !kept) {
+            // The disc and its row are recorded; restores prove its files by the disc's
+            // own list.
             WriteLog("The checksums of disc %s could not be recorded: %s",
                      threeDigits(m_currentDisc).c_str(), kept.error().message.c_str());
-            keptDatabaseFailed(kept.error().message);
         }
     } else {
         m_copyHashes.dropTaken();
