@@ -68,6 +68,8 @@ void ArchiveJobMachine::primaryDone() {
     if (primaryIs("--action use")) {
         m_robotInUse = true;
         nextDisc();
+    } else if (primaryIs(kLoadWord) && m_abortRequested) {
+        blankLoadedAfterEnd();
     } else if (primaryIs(kLoadWord)) {
         advanceSerialCounter();
         writeDisc();
@@ -81,8 +83,24 @@ void ArchiveJobMachine::primaryDone() {
     }
 }
 
+// The job was ended while the load ran: the blank must not stay in the drive, where
+// the next job's load would find the tray occupied. The robot has no move back into
+// the input bin, so it goes to the reject bin, named as an unwritten blank.
+void ArchiveJobMachine::blankLoadedAfterEnd() {
+    WriteLog("The job ended during a load: the unwritten blank goes to the reject bin.");
+    memo("Archive.stBlankSetAside");
+    m_phase = Phase::Disposing;
+    m_disposingGood = false;
+    status("Archive.stBSSRejecting");
+    sendPrimary(actions::kReject);
+}
+
 void ArchiveJobMachine::noDiscInBin() {
     WriteLog("Burning failure cause occurred error: Empty disc on autoloader.");
+    if (m_abortRequested && primaryIs(kLoadWord)) {
+        afterDisc(false);  // ended during the load, and nothing was loaded
+        return;
+    }
     if (primaryIs(kLoadWord)) {
         for (;;) {
             if (m_ports.ui.ask("TfrmErrorAutoloaderNoDisc", serialArguments()) ==

@@ -24,8 +24,11 @@ void ArchiveJobMachine::endByOperator() {
     memo("Archive.stCanceling");
     m_ports.view.enableEndButton(false);
     m_abortRequested = true;
+    // A load under way puts a blank in the drive: its end is awaited (loadEndedByOperator).
+    const bool loadUnderWay = m_phase == Phase::Loading && !m_traybot.waitingToResend();
     const bool waitingForAutoloader =
-        m_phase == Phase::Claiming || m_phase == Phase::Loading || m_phase == Phase::Recovering;
+        !loadUnderWay &&
+        (m_phase == Phase::Claiming || m_phase == Phase::Loading || m_phase == Phase::Recovering);
     if (m_phase == Phase::Releasing && m_traybot.waitingToResend()) {
         m_traybot.stop();
         close();

@@ -49,12 +49,14 @@ private:
     };
 
     // Job start and planning
+    bool settingsInRange();
     bool claimJob();
     void keptDatabaseFailed(const std::string& reason);
     bool writeJobDescription();
     void startPlanner();
     void plannerReport(const ToolReport& report);
     void countPlannedFile(const std::string& path);
+    void plannerRefused(const ToolReport& report);
     void planningEnded();
     bool recordJobRow();
     void plannerExited(const launch::ChildExit& exit);
@@ -73,6 +75,7 @@ private:
     std::optional<std::string> fileChangedSinceFirstCopy();
     void copiesDiffer(const std::string& file);
     void writerFailed(const ToolReport& report);
+    void writerCause(const std::string& cause);
     void writerExited(std::uint64_t attempt, const launch::ChildExit& exit);
     void dispose(bool good);
     void afterDisc(bool success);
@@ -83,6 +86,7 @@ private:
     void traybotWaiting(const std::string& status) override;
     void traybotFailed(const std::string& reason) override;
     void primaryDone();
+    void blankLoadedAfterEnd();
     void noDiscInBin();
     void autoloaderFailed();
     void sendPrimary(std::string_view action);
@@ -153,6 +157,7 @@ private:
 
     // Bookkeeping for the waits a job must never hang in
     bool m_planningEnded = false;
+    bool m_planRefused = false;  // the planner reported what it could not plan
     bool m_promptOpen = false;  // the manual insert prompt
     bool m_promptClosedByMedia = false;
     bool m_disposingGood = false;

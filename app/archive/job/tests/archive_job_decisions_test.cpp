@@ -118,6 +118,42 @@ TEST_F(ArchiveJobTest, EndButtonDuringAnAutoloaderWaitEndsAtOnce) {
     EXPECT_TRUE(ended[0].abortRequested);
 }
 
+class EndDuringLoad : public ArchiveJobTest, public ::testing::WithParamInterface<bool> {};
+
+// Ended while the robot carries a blank into the drive: the load is awaited, and the
+// blank leaves the drive (to the reject bin: the robot cannot put it back) before
+// release, so the next job finds the tray empty. An empty input bin leaves nothing.
+TEST_P(EndDuringLoad, TheBlankLeavesTheDriveBeforeRelease) {
+    const bool binEmpty = GetParam();
+    startJob(request(true));
+    plan(1);
+    traybotDone();      // use
+    traybotSays("OK");  // the load is under way
+    ui.script("TfrmBurnEndWork", DialogAnswer::Yes);
+    job.endButtonClicked();
+    EXPECT_THAT(traybotActions().back(), "load") << "nothing sent while the robot moves";
+    if (binEmpty) {
+        traybotSays("NODISC");
+    } else {
+        traybotSays("DONE");
+        EXPECT_THAT(traybotActions().back(), "reject");
+        EXPECT_TRUE(memoHas("Archive.stBlankSetAside"));
+        traybotDone();
+    }
+    EXPECT_THAT(traybotActions().back(), "release");
+    EXPECT_TRUE(launched(Tool::Kilnwrite).empty()) << "nothing written";
+    traybotDone();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0].abortRequested);
+    EXPECT_EQ(ended[0].failed, 0);
+    EXPECT_EQ(ui.asked(), std::vector<std::string>{"TfrmBurnEndWork"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndDuringLoad, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "InputBinEmpty" : "BlankLoaded");
+                         });
+
 TEST_F(ArchiveJobTest, EndButtonWhileWritingWaitsForTheDisc) {
     startJob(request(true, 2));
     plan(1);
