@@ -24,7 +24,7 @@ void ArchiveJobMachine::endByOperator() {
     memo("Archive.stCanceling");
     m_ports.view.enableEndButton(false);
     m_abortRequested = true;
-    // A load under way puts a blank in the drive: its end is awaited (loadEndedByOperator).
+    // A load under way puts a blank in the drive: its end is awaited (blankLoadedAfterEnd).
     const bool loadUnderWay = m_phase == Phase::Loading && !m_traybot.waitingToResend();
     const bool waitingForAutoloader =
         !loadUnderWay &&
