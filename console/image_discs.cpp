@@ -47,15 +47,18 @@ Result<std::string> ImageWriter::target(const std::string& discTitle, int copy) 
     return "stdio:" + file.string();
 }
 
-// The images of a folder, later copies aside, in name order.
-Result<std::vector<stdfs::path>> imagesIn(const stdfs::path& path) {
+namespace {
+
+// The images of a folder in name order.
+Result<std::vector<stdfs::path>> imagesIn(const stdfs::path& path, ImageCopies copies) {
     std::vector<stdfs::path> images;
     std::error_code ec;
     for (auto it = stdfs::directory_iterator(path, ec); !ec && it != stdfs::directory_iterator();
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.ends_with(kImageExtension) && !isFurtherCopy(name) &&
+        if (name.ends_with(kImageExtension) &&
+            (copies == ImageCopies::Every || !isFurtherCopy(name)) &&
             it->is_regular_file(typeError)) {
             images.push_back(it->path());
         }
@@ -70,9 +73,16 @@ Result<std::vector<stdfs::path>> imagesIn(const stdfs::path& path) {
     return images;
 }
 
+}  // namespace
+
+Result<std::vector<stdfs::path>> imagesOf(const stdfs::path& path, bool folder,
+                                          ImageCopies copies) {
+    return folder ? imagesIn(path, copies) : std::vector<stdfs::path>{path};
+}
+
 Result<std::unique_ptr<ImageFeed>> ImageFeed::open(const stdfs::path& path, bool folder,
                                                    stdfs::path drive) {
-    auto images = folder ? imagesIn(path) : std::vector<stdfs::path>{path};
+    auto images = imagesOf(path, folder, ImageCopies::FirstOnly);
     if (!images) {
         return images.error();
     }

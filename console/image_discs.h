@@ -21,6 +21,15 @@ std::string imageFileName(std::string_view discTitle, int copy);
 // Whether a file name is a further copy's ("...-copy2.img").
 bool isFurtherCopy(std::string_view fileName);
 
+// Which images of a folder are read: a restore reads each disc once, a check
+// proves every copy, since each is a disc of its own.
+enum class ImageCopies { FirstOnly, Every };
+
+// The images of an image device in name order: an images: folder's (those
+// copies) or the image: file alone; an error when a folder holds none.
+Result<std::vector<std::filesystem::path>> imagesOf(const std::filesystem::path& path, bool folder,
+                                                    ImageCopies copies);
+
 // Names the writer's target of each copy of each disc. A copy asked for again
 // has failed: it may be tried retriesPerCopy more times, then the job ends.
 class ImageWriter {

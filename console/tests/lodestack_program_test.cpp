@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <filesystem>
 
+#include "console/tests/image_damage.h"
 #include "platform/fs/folders.h"
 #include "tests/support/files.h"
 #include "tests/support/processes.h"
@@ -163,15 +164,6 @@ TEST_F(LodestackProgram, HandFedArchiveOfTwoCopiesRestoresEqualToTheSources) {
     EXPECT_EQ(end["result"], "S");
     EXPECT_EQ(end["discs"].toInt(), 1);
     EXPECT_EQ(readTree(restored / sources.relative_path()), readTree(sources));
-}
-
-// A file's bytes on a disc image, changed by one bit where they hold marker.
-void flipByteOf(const stdfs::path& image, const std::string& marker) {
-    std::string bytes = test_support::readFile(image);
-    const std::size_t at = bytes.find(marker);
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] ^= 0x01;
-    writeFile(image, bytes);
 }
 
 TEST_F(LodestackProgram, CheckProvesAWrittenDiscAndNamesADamagedFile) {
