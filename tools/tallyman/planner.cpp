@@ -150,10 +150,12 @@ PlanResult Planner::run(NodeList& topLevel) {
         chargeChecksumLines(topLevel);
     }
     beginDisc();
-    if (m_ports.index != nullptr && !m_ports.index->begin()) {
-        m_ports.discLists.abandon();
-        stop(indexPath());
-        return {0, m_stoppedAt};
+    if (m_ports.index != nullptr) {
+        if (auto begun = m_ports.index->begin(); !begun) {
+            m_ports.discLists.abandon();
+            stop(indexPath(), begun.error());
+            return {0, m_stoppedAt};
+        }
     }
     // Top-level nodes are the first components below "/"; placing them as a list
     // with an empty prefix also carries a source that is a file directly under "/".
@@ -169,11 +171,13 @@ PlanResult Planner::run(NodeList& topLevel) {
     if (lastListSaved && m_ports.index != nullptr) {
         sealDiscList();  // its sync overlaps the index's commit
     }
-    if (m_ports.index != nullptr && !m_ports.index->commit()) {
-        m_ports.index->rollback();
-        m_ports.discLists.abandon();
-        stop(indexPath());
-        return {m_discNumber - 1, m_stoppedAt};
+    if (m_ports.index != nullptr) {
+        if (auto committed = m_ports.index->commit(); !committed) {
+            m_ports.index->rollback();
+            m_ports.discLists.abandon();
+            stop(indexPath(), committed.error());
+            return {m_discNumber - 1, m_stoppedAt};
+        }
     }
     if (!lastListSaved) {
         m_ports.discLists.abandon();
@@ -314,10 +318,11 @@ std::uint32_t Planner::claimSegmentHash(const std::string& name, const std::stri
 }
 
 bool Planner::addToIndex(const IndexedFile& file) {
-    if (m_ports.index == nullptr || m_ports.index->addFile(file)) {
+    if (m_ports.index == nullptr) {
         return true;
     }
-    return stop(indexPath());
+    auto added = m_ports.index->addFile(file);
+    return added || stop(indexPath(), added.error());
 }
 
 std::string Planner::indexPath() const {
@@ -337,16 +342,16 @@ bool Planner::splitFile(DirFileInfo& file, const std::string& destination,
     const std::int64_t room = m_job.discSize - m_segmentLineBytes;
     const std::int64_t beyondFirst = size - (room - m_bytesUsed);
     const std::int64_t segments = 1 + beyondFirst / room + (beyondFirst % room != 0);
-    if (!m_ports.splitter.open(sourcePath)) {
-        return stop(sourcePath);
+    if (auto opened = m_ports.splitter.open(sourcePath); !opened) {
+        return stop(sourcePath, opened.error());
     }
     std::int64_t take = room - m_bytesUsed;
     std::int64_t written = 0;
     for (int segment = 1; take != 0; ++segment) {
-        if (!writeSegment(file, destination, segment, segment == segments, take, hash)) {
+        if (!writeSegment(file, destination, sourcePath, segment, segment == segments, take,
+                          hash)) {
             m_ports.splitter.close();
-            // A disc list that could not be saved has named itself already.
-            return m_stoppedAt ? false : stop(sourcePath);
+            return false;
         }
         written += take;
         take = written + room < size ? room : size - written;
@@ -357,8 +362,9 @@ bool Planner::splitFile(DirFileInfo& file, const std::string& destination,
 
 // Writes one segment and accounts for it; closes the disc it filled. The segment's
 // "File" report follows the disc list's "Text" report when it filled its disc.
-bool Planner::writeSegment(DirFileInfo& file, const std::string& destination, int segment,
-                           bool last, std::int64_t bytes, std::uint32_t hash) {
+bool Planner::writeSegment(DirFileInfo& file, const std::string& destination,
+                           const std::string& sourcePath, int segment, bool last,
+                           std::int64_t bytes, std::uint32_t hash) {
     const std::string segmentPath =
         joinPath(m_target, segmentFileName(file.name, hash, segment, last));
     const std::string discName = segmentDiscName(file.name, segment, last);
@@ -369,8 +375,9 @@ bool Planner::writeSegment(DirFileInfo& file, const std::string& destination, in
     if (fillsDisc) {
         sealDiscList();
     }
-    if (!m_ports.splitter.writeSegment(segmentPath, static_cast<std::uint64_t>(bytes))) {
-        return false;
+    if (auto copied = m_ports.splitter.writeSegment(segmentPath, static_cast<std::uint64_t>(bytes));
+        !copied) {
+        return stop(sourcePath, copied.error());
     }
     m_bytesUsed += bytes + m_segmentLineBytes;
     subtractFromAncestors(file, static_cast<std::uint64_t>(bytes));
@@ -414,15 +421,15 @@ bool Planner::saveDiscList() {
         addIndexLine();
     }
     const std::string path = discListPath(m_target, m_job.title, m_discNumber);
-    if (!m_ports.discLists.finish()) {
-        return stop(path);
+    if (auto finished = m_ports.discLists.finish(); !finished) {
+        return stop(path, finished.error());
     }
     m_ports.report(kItemText, path, "");
     return true;
 }
 
-bool Planner::stop(const std::string& path) {
-    m_stoppedAt = path;
+bool Planner::stop(const std::string& path, const Error& why) {
+    m_stoppedAt = PlanStop{path, why.message};
     return false;
 }
 

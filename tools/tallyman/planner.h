@@ -29,11 +29,17 @@ struct PlanPorts {
     PlanReport report;
 };
 
+// Where the plan stopped and why: the source that could not be split, the disc list
+// that could not be saved or the index database that could not be written.
+struct PlanStop {
+    std::string path;
+    std::string reason;
+    bool operator==(const PlanStop&) const = default;
+};
+
 struct PlanResult {
     int discListsWritten = 0;
-    // Set when the plan stopped: the source that could not be split or the disc list
-    // that could not be saved.
-    std::optional<std::string> stoppedAt;
+    std::optional<PlanStop> stoppedAt;
 };
 
 struct Unplaceable {
@@ -70,14 +76,15 @@ private:
     bool addToIndex(const IndexedFile& file);
     std::string indexPath() const;
     bool splitFile(DirFileInfo& file, const std::string& destination, const std::string& source);
-    bool writeSegment(DirFileInfo& file, const std::string& destination, int segment, bool last,
-                      std::int64_t bytes, std::uint32_t hash);
+    bool writeSegment(DirFileInfo& file, const std::string& destination,
+                      const std::string& sourcePath, int segment, bool last, std::int64_t bytes,
+                      std::uint32_t hash);
     bool closeDisc();
     void addIndexLine();
     // The disc's list is complete: its last line is added and its sync begins.
     void sealDiscList();
     bool saveDiscList();
-    bool stop(const std::string& path);
+    bool stop(const std::string& path, const Error& why);
 
     const JobSettings& m_job;
     std::string m_target;
@@ -88,7 +95,7 @@ private:
     std::int64_t m_segmentLineBytes = 0;
     bool m_discHoldsData = false;
     bool m_discSealed = false;  // the list holds its last line and is being synced
-    std::optional<std::string> m_stoppedAt;
+    std::optional<PlanStop> m_stoppedAt;
     DiscPathClaims m_discPaths;
     // "<name>.<hash>" of every split file of the job: their segment files share a folder.
     std::unordered_set<std::string> m_segmentStems;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -79,12 +80,20 @@ bool noReservedTopFolder(const SourceTree& tree, tools::Reporter& reporter) {
     return true;
 }
 
+// The system opens no path of PATH_MAX bytes or more: the usual cause, worth naming.
+std::string unlistableReason(const std::string& folder) {
+    if (folder.size() >= PATH_MAX) {
+        return "path longer than " + std::to_string(PATH_MAX - 1) + " bytes";
+    }
+    return "the folder cannot be listed";
+}
+
 // Found before anything is written: a source that no disc can take, or one whose
 // content cannot be read, would otherwise be lost or retried on new discs forever.
 bool everySourcePlaceable(const SourceTree& tree, const JobSettings& job,
                           tools::Reporter& reporter) {
     for (const std::string& folder : tree.unlistableFolders()) {
-        reportError(reporter, folder, "the folder cannot be listed");
+        reportError(reporter, folder, unlistableReason(folder));
     }
     if (!tree.unlistableFolders().empty()) {
         return false;
@@ -119,7 +128,7 @@ int runPlan(const PlanInput& input, SourceTree& tree, const JobSettings& job,
     const PlanResult result = planner.run(tree.topLevel());
     index.reset();  // closed before the final report
     if (result.stoppedAt) {
-        reporter.report(std::string(), std::string(kItemError), *result.stoppedAt, std::string());
+        reportError(reporter, result.stoppedAt->path, result.stoppedAt->reason);
         return kExitStopped;
     }
     return result.discListsWritten;
@@ -141,6 +150,10 @@ int planJob(const PlanInput& input, tools::Reporter& reporter) {
         return kExitUnplaceable;
     }
     if (!planPossible(tree, job)) {
+        if (job.discSize <= 0) {
+            reportError(reporter, "DiscSize = " + std::to_string(job.discSize),
+                        "a disc must hold more than 0 bytes");
+        }
         const bool tooLarge = static_cast<std::int64_t>(tree.largestFileSize()) > job.discSize;
         return !job.splitOn && tooLarge ? kExitUnplaceable : kExitNoPlan;
     }

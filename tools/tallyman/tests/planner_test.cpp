@@ -323,7 +323,7 @@ TEST_F(PlannerTest, FailedSplitStopsThePlanAtOnce) {
     m_splitter.failAtSegment = 2;
     const PlanResult result = plan({"/d"}, true);
 
-    EXPECT_EQ(result.stoppedAt, "/d/big");
+    EXPECT_EQ(result.stoppedAt, (PlanStop{"/d/big", "cannot write"}));
     EXPECT_EQ(result.discListsWritten, 1);
     EXPECT_EQ(m_lists.saved.size(), 1u);
     EXPECT_EQ(m_reports.back(), "File " + m_splitter.segments[0].first);
@@ -336,7 +336,7 @@ TEST_F(PlannerTest, SourceThatCannotBeOpenedStopsThePlan) {
     m_fs.addFile("/d/big", 25);
     m_splitter.failOpen = true;
     const PlanResult result = plan({"/d"});
-    EXPECT_EQ(result.stoppedAt, "/d/big");
+    EXPECT_EQ(result.stoppedAt, (PlanStop{"/d/big", "cannot open"}));
     EXPECT_EQ(result.discListsWritten, 0);
     EXPECT_TRUE(m_reports.empty());
 }
@@ -346,7 +346,7 @@ TEST_F(PlannerTest, DiscListThatCannotBeSavedStopsThePlan) {
     m_fs.addFile("/d/b", 8);
     m_lists.failingPath = "/tmp/t/T002.txt";
     const PlanResult result = plan({"/d"});
-    EXPECT_EQ(result.stoppedAt, "/tmp/t/T002.txt");
+    EXPECT_EQ(result.stoppedAt, (PlanStop{"/tmp/t/T002.txt", "disc full"}));
     EXPECT_EQ(result.discListsWritten, 1);
     EXPECT_NE(m_reports.back(), "Text /tmp/t/T002.txt");
 }
@@ -400,7 +400,8 @@ TEST_F(PlannerTest, IndexThatCannotBeWrittenStopsThePlan) {
         m_fs.addFile("/d/a", 1);
         m_fs.addFile("/d/b", 1);
         const PlanResult result = plan({"/d"}, true);
-        EXPECT_EQ(result.stoppedAt, "/tmp/t/T.db") << c.failAt;
+        EXPECT_EQ(result.stoppedAt, (PlanStop{"/tmp/t/T.db", "database or disk is full"}))
+            << c.failAt;
         EXPECT_EQ(m_index.events, c.events) << c.failAt;
     }
 }

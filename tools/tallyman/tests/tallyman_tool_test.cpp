@@ -113,6 +113,17 @@ public:
     }
     void forgetReports() { m_reportsFrom = m_window->reports().size(); }
 
+    // "value: value2" of every "Error" report: what was refused and why.
+    std::vector<std::string> errors() const {
+        std::vector<std::string> texts;
+        for (const auto& report : m_window->reports()) {
+            if (report.item == "Error") {
+                texts.push_back(report.value + ": " + report.value2);
+            }
+        }
+        return texts;
+    }
+
     std::vector<std::string> targetFiles() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_target)) {
@@ -307,6 +318,45 @@ TEST_F(TallymanTool, FailedSplitReportsTheSourceBeforeEnd) {
                                        "File " + seg1, "Error " + m_src + "/large.bin", "End "));
     EXPECT_THAT(targetFiles(), ElementsAre("X001.txt", "large.bin." + hash + ".001",
                                            "large.bin." + hash + ".002"));
+    EXPECT_THAT(errors(),
+                ElementsAre(testing::StartsWith(m_src + "/large.bin: cannot replace " + m_target +
+                                                "/large.bin." + hash + ".002")));
+}
+
+TEST_F(TallymanTool, DiscSizeOfNothingIsNamed) {
+    writeFile(m_src + "/a", "1");
+    EXPECT_EQ(plan(utf16LeFile(jobLines("-5242880", true, {m_src}))), 0);
+    EXPECT_THAT(errors(), ElementsAre("DiscSize = -5242880: a disc must hold more than 0 bytes"));
+    EXPECT_THAT(targetFiles(), IsEmpty());
+}
+
+// Folders nested below m_src until the path is over the system's limit, a file in the
+// deepest; made relative to each parent, as no call takes the whole path.
+std::string makeDeepTree(const std::string& top) {
+    const std::string name(200, 'd');
+    std::string path = top;
+    int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    while (path.size() < 4300) {
+        EXPECT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
+        const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = child;
+        path += "/" + name;
+    }
+    ::close(::openat(folder, "a.txt", O_WRONLY | O_CREAT, 0600));
+    ::close(folder);
+    return path;
+}
+
+TEST_F(TallymanTool, FolderPathOverTheLimitIsNamedWithTheLimit) {
+    fs::create_directories(m_src);
+    const std::string deep = makeDeepTree(m_src);
+    EXPECT_EQ(plan(utf16LeFile(jobLines("100000", false, {m_src}))), -1);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_THAT(errors()[0], testing::EndsWith(": path longer than 4095 bytes"));
+    EXPECT_TRUE(deep.starts_with(errors()[0].substr(0, errors()[0].find(':'))));
+    // Removed by a tool that walks relative to each folder, as remove_all does not.
+    EXPECT_EQ(std::system(("rm -rf '" + m_src + "/" + std::string(200, 'd') + "'").c_str()), 0);
 }
 
 TEST_F(TallymanTool, NamesThatWouldLeaveTheTargetAreRefused) {
@@ -354,7 +404,8 @@ TEST_F(TallymanTool, IndexThatCannotBeWrittenStopsThePlanWithAnError) {
     }
     int exitCode = 0;
     {
-        const test_support::FileSizeLimit limit(24 * 1024);  // the empty tables fit; the rows do not
+        const test_support::FileSizeLimit limit(24 *
+                                                1024);  // the empty tables fit; the rows do not
         exitCode = plan(utf16LeFile(jobLines("1000000", false, {m_src})));
     }
     EXPECT_EQ(exitCode, -2);
