@@ -234,6 +234,7 @@ void ArchiveJobMachine::writerFailed(const ToolReport& report) {
         memo("Archive.stUnSourceDisc");
         WriteLog("Invalid disc inserted.");
         WriteLog("Burning failure cause occurred error: Inserted disc is invalid.");
+        writerCause(report.value2);
     } else if (word == "System") {
         if (m_request.verify) {
             memo("Archive.stVerifyFailed");
@@ -241,6 +242,7 @@ void ArchiveJobMachine::writerFailed(const ToolReport& report) {
         }
         memo("Archive.stBurnFailed");
         WriteLog("Burning disc aborted.");
+        writerCause(report.value2);
         m_writeError = true;
     } else if (word == "Source") {
         // A source vanished or became unreadable since planning: no new disc can help.
@@ -252,6 +254,16 @@ void ArchiveJobMachine::writerFailed(const ToolReport& report) {
     }
     hideGauge();
     dispose(false);
+}
+
+// The recorder's own words (a full disk, a source that changed size), which otherwise
+// only its log holds.
+void ArchiveJobMachine::writerCause(const std::string& cause) {
+    if (cause.empty()) {
+        return;
+    }
+    WriteLog("The recorder says: %s", cause.c_str());
+    memo("Archive.stWriterCause", {cause});
 }
 
 // The writer ended; without its "OK" or "Error" the disc counts as a failed write.

@@ -158,7 +158,7 @@ private:
     // Bookkeeping for the waits a job must never hang in
     bool m_planningEnded = false;
     bool m_planRefused = false;  // the planner reported what it could not plan
-    bool m_promptOpen = false;  // the manual insert prompt
+    bool m_promptOpen = false;   // the manual insert prompt
     bool m_promptClosedByMedia = false;
     bool m_disposingGood = false;
     std::uint64_t m_writerAttempt = 0;     // tells a finished writer's late exit notice apart

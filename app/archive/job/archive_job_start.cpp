@@ -6,6 +6,7 @@
 #include "app/archive/job/job_description.h"
 #include "app/archive/job/job_texts.h"
 #include "app/archive/job/kept_database.h"
+#include "app/archive/job/setting_range.h"
 #include "app/core/jobs/job_claim.h"
 #include "app/core/language/placeholders.h"
 #include "app/core/log/log_writer.h"
@@ -81,13 +82,27 @@ void ArchiveJobMachine::start(ArchiveJobRequest request, JobWindow window) {
     m_hashFiles.clear();
     m_copyHashes.clear();
     m_sources.emplace(SourceHolder::forJob());
-    m_keptWritten = m_recordFailed = false;
-    if (!claimJob() || !writeJobDescription()) {
+    m_keptWritten = m_recordFailed = m_planRefused = false;
+    if (!claimJob() || !settingsInRange() || !writeJobDescription()) {
         m_abortRequested = true;
         afterDisc(false);
         return;
     }
     startPlanner();
+}
+
+// A capacity or split threshold outside what the settings screen allows would plan
+// discs no recorder can write, or none at all: named before the planner starts.
+bool ArchiveJobMachine::settingsInRange() {
+    const auto outside = settingOutsideRange(m_request);
+    if (!outside) {
+        return true;
+    }
+    const std::vector<std::string> arguments = settingRangeArguments(*outside);
+    WriteLog("The job cannot start: %s = %s is outside %s to %s.", arguments[0].c_str(),
+             arguments[1].c_str(), arguments[2].c_str(), arguments[3].c_str());
+    memo("Archive.stSettingOutOfRange", arguments);
+    return false;
 }
 
 // The job's id and working folder are its own before anything is written: two jobs
@@ -156,9 +171,20 @@ void ArchiveJobMachine::plannerReport(const ToolReport& report) {
         m_segments.push_back(report.value);
     } else if (report.item == "File") {
         countPlannedFile(report.value);
+    } else if (report.item == "Error") {
+        plannerRefused(report);
     } else if (report.item == "End") {
         planningEnded();
     }
+}
+
+// The planner names what it could not plan (a file, a folder, a setting, a file it
+// could not write) and why; no disc list follows, so the job ends at its "End".
+void ArchiveJobMachine::plannerRefused(const ToolReport& report) {
+    m_planRefused = true;
+    const std::string shown = text::escapeLineSafePath(report.value);
+    WriteLog("The job cannot be planned: %s: %s", shown.c_str(), report.value2.c_str());
+    memo("Archive.stPlanRefused", {shown, report.value2});
 }
 
 // A split file is reported segment by segment (".001", ".002", ... ".003.end"):
@@ -183,6 +209,11 @@ void ArchiveJobMachine::countPlannedFile(const std::string& path) {
 
 void ArchiveJobMachine::planningEnded() {
     m_planningEnded = true;
+    if (m_planRefused) {
+        m_abortRequested = true;
+        afterDisc(false);
+        return;
+    }
     WriteLog("%s.db is builded.", jobId().c_str());
     m_numberedSegments.clear();
     if (m_sources->notHeld() > 0) {
@@ -202,6 +233,11 @@ void ArchiveJobMachine::planningEnded() {
     m_currentDisc = 1;
     m_currentCopy = 1;
     if (m_request.fileCount != m_plannedFiles || m_discCount == 0) {
+        WriteLog("The planner placed %llu files, %llu were counted.",
+                 static_cast<unsigned long long>(m_plannedFiles),
+                 static_cast<unsigned long long>(m_request.fileCount));
+        memo("Archive.stFileCountDiffers",
+             {std::to_string(m_plannedFiles), std::to_string(m_request.fileCount)});
         m_ports.ui.ask("TfrmCheckFile");
         m_abortRequested = true;
         afterDisc(false);

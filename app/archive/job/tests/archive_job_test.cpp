@@ -121,6 +121,7 @@ struct FileCountCase {
     std::vector<std::string> files;
     int screenCount;
     bool goesOn;
+    int planned;  // as the planner's reports count
 };
 
 class PlannedFileCount : public ArchiveJobTest,
@@ -135,6 +136,8 @@ TEST_P(PlannedFileCount, SplitFileCountsOnceAndAMismatchEndsTheJob) {
         return;
     }
     EXPECT_THAT(ui.asked(), ElementsAre("TfrmCheckFile"));
+    EXPECT_TRUE(memoHas("Archive.stFileCountDiffers " + std::to_string(c.planned) + " " +
+                        std::to_string(c.screenCount)));
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_FALSE(ended[0].succeeded);
     EXPECT_EQ(keptRows("SELECT Result FROM JobInfo"), (std::vector<Strings>{{"F"}}));
@@ -146,13 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FileCountCase{"ThreeSegmentsAndAFile",
                                     {"big.iso.001", "big.iso.002", "big.iso.003.end", "b"},
                                     2,
-                                    true},
+                                    true,
+                                    2},
                       FileCountCase{"SegmentsCountedOneByOne",
                                     {"big.iso.001", "big.iso.002", "big.iso.003.end", "b"},
                                     4,
-                                    false},
-                      FileCountCase{"WholeFilesOnly", {"a", "b", "c"}, 3, true},
-                      FileCountCase{"FewerPlannedThanCounted", {"a"}, 2, false}),
+                                    false,
+                                    2},
+                      FileCountCase{"WholeFilesOnly", {"a", "b", "c"}, 3, true, 3},
+                      FileCountCase{"FewerPlannedThanCounted", {"a"}, 2, false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Error042Case {

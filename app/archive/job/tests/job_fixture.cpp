@@ -135,8 +135,9 @@ void ArchiveJobTest::plan(int discs, const std::vector<std::string>& fileNames) 
     plannerSays("End", "");
 }
 
-void ArchiveJobTest::plannerSays(const std::string& item, const std::string& value) {
-    job.toolReport(ToolReport{Tool::Tallyman, "", item, value, ""});
+void ArchiveJobTest::plannerSays(const std::string& item, const std::string& value,
+                                 const std::string& value2) {
+    job.toolReport(ToolReport{Tool::Tallyman, "", item, value, value2});
 }
 
 void ArchiveJobTest::writerSays(const std::string& item, const std::string& value,

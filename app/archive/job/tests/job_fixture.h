@@ -87,7 +87,8 @@ protected:
     // The planner: a source file per name (names ending in ".001", ".end"... are
     // segments), `discs` disc lists, then "End".
     void plan(int discs, const std::vector<std::string>& fileNames = {"a.txt", "b.txt"});
-    void plannerSays(const std::string& item, const std::string& value);
+    void plannerSays(const std::string& item, const std::string& value,
+                     const std::string& value2 = "");
     // The writer's reports for the running kilnwrite.
     void writerSays(const std::string& item, const std::string& value = "",
                     const std::string& key = "", const std::string& value2 = "");
