@@ -75,25 +75,38 @@ void Console::print(std::string_view text) {
     std::fflush(m_out);
 }
 
+void Console::error(std::string_view text) {
+    keepFirst(text);
+    print("error: " + std::string(text) + "\r\n");
+}
+
 void Console::failure(Call call, const Error& error, const recorder::CallStatus& status) {
     const CallText& text = textOf(call);
     const std::string name(text.name);
     const long exception = recorder::exceptionNumber(error);
+    std::string line;
     switch (text.numbers) {
         case Numbers::ExceptionAndStatus:
-            print(format("error: %s failed. exception %ld, status %ld\r\n", name.c_str(), exception,
-                         status.status));
+            line = format("%s failed. exception %ld, status %ld", name.c_str(), exception,
+                          status.status);
             break;
         case Numbers::ExceptionOnly:
-            print(format("error: %s failed. exception %ld\r\n", name.c_str(), exception));
+            line = format("%s failed. exception %ld", name.c_str(), exception);
             break;
         case Numbers::StatusOnly:
-            print(format("error: %s failed. status %ld\r\n", name.c_str(),
-                         static_cast<long>(error.code)));
+            line = format("%s failed. status %ld", name.c_str(), static_cast<long>(error.code));
             break;
     }
+    keepFirst(error.message.empty() ? line : error.message);
+    print("error: " + line + "\r\n");
     if (!error.message.empty()) {
         print("  " + error.message + "\r\n");
+    }
+}
+
+void Console::keepFirst(std::string_view text) {
+    if (m_firstError.empty()) {
+        m_firstError = text;
     }
 }
 

@@ -43,12 +43,21 @@ public:
     explicit Console(std::FILE* out = stdout) : m_out(out) {}
 
     void print(std::string_view text);
+    // "error: <text>\r\n".
+    void error(std::string_view text);
     // "error: <call> failed. exception %ld, status %ld\r\n" (the numbers each call
     // prints), then the recorder's own words on the next line.
     void failure(Call call, const Error& error, const recorder::CallStatus& status);
 
+    // The first error of the run, in the recorder's own words when it gave some: the
+    // cause the job's "Error" report carries. Later errors follow from it.
+    const std::string& firstError() const { return m_firstError; }
+
 private:
+    void keepFirst(std::string_view text);
+
     std::FILE* m_out;
+    std::string m_firstError;
 };
 
 }  // namespace lodestack::kilnwrite

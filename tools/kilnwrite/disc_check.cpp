@@ -85,10 +85,8 @@ CheckResult checkDisc(WriterSession& session) {
     }
     const auto type = settledDiscType(recorder);
     if (!type) {
-        session.console.print(
-            format("error: the drive answered no disc type twice alike in %d "
-                   "queries\r\n",
-                   kMaxDiscTypeQueries));
+        session.console.error(format("the drive answered no disc type twice alike in %d queries",
+                                     kMaxDiscTypeQueries));
         return CheckResult::FailedSystem;
     }
     disc.discType = *type;
@@ -107,8 +105,8 @@ CheckResult checkDisc(WriterSession& session) {
     printAndReportDisc(session);
     disc.discClass = discClassOf(session);
     if (!disc.blank && recorder.writesImageFile()) {
-        session.console.print("error: " + recorder.deviceId() +
-                              " holds an image already; it is never overwritten\r\n");
+        session.console.error(recorder.deviceId() +
+                              " holds an image already; it is never overwritten");
     }
     if (!disc.blank || disc.usedSpace != 0 || disc.discClass != session.settings().selectedType) {
         return CheckResult::Failed;
@@ -116,7 +114,7 @@ CheckResult checkDisc(WriterSession& session) {
     const SpeedTable& table = speedTableFor(disc.discClass);
     disc.speeds = probeSpeeds(recorder, table);
     if (disc.speeds.empty()) {
-        session.console.print("error: the recorder accepts none of the write speeds\r\n");
+        session.console.error("the recorder accepts none of the write speeds");
         return CheckResult::Failed;
     }
     if (!media::canTestWrite(disc.discType)) {

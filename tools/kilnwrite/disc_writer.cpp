@@ -148,9 +148,8 @@ void announcePass(WriterSession& session, bool secondPass) {
 bool writeDisc(WriterSession& session) {
     DiscListSettings& settings = session.settings();
     if (!settings.emulate && !settings.burn) {
-        session.console.print(
-            format("error: a %s disc cannot do a test write; nothing was "
-                   "written\r\n",
+        session.console.error(
+            format("a %s disc cannot do a test write; nothing was written",
                    std::string(media::discTypeName(session.disc.discType)).c_str()));
         return false;
     }

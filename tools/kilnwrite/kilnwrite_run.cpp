@@ -59,7 +59,7 @@ void reportSourceProblem(const std::optional<SourceProblem>& problem, const std:
                          Console& console, tools::Reporter& reporter) {
     const std::string named = problem ? problem->path : discList;
     if (problem) {
-        console.print("error: " + problem->path + ": " + problem->reason + "\r\n");
+        console.error(problem->path + ": " + problem->reason);
     }
     reporter.report("", "Error", "Source", named);
 }
@@ -75,7 +75,7 @@ bool keepHashes(WriterSession& session, const std::string& discList) {
     auto text = session.checksums.listText();
     auto saved = text ? fs::writeFileAtomically(hashes, *text) : Result<void>(text.error());
     if (!saved) {
-        session.console.print("error: " + hashes.string() + ": " + saved.error().message + "\r\n");
+        session.console.error(hashes.string() + ": " + saved.error().message);
         return false;
     }
     session.reporter.report("", "Hashes", hashes.string());
@@ -90,7 +90,7 @@ bool finishDisc(WriterSession& session) {
     }
     auto finished = session.recorder.finishDisc();
     if (!finished) {
-        session.console.print("error: " + finished.error().message + "\r\n");
+        session.console.error(finished.error().message);
     }
     return finished.ok();
 }
@@ -127,7 +127,7 @@ int runKilnwrite(const tools::CommandLine& line, tools::Reporter& reporter) {
     auto recorder = openRecorder(library, target, console, relay);
     if (!recorder) {
         library.shutdown();
-        reporter.report("", "Error", "Target");
+        reporter.report("", "Error", "Target", console.firstError());
         return tools::kReportOnlyExitCode;
     }
 
@@ -152,7 +152,9 @@ int runKilnwrite(const tools::CommandLine& line, tools::Reporter& reporter) {
     }
     recorder.reset();
     library.shutdown();
-    reporter.report("", outcome.item, outcome.value);
+    // The cause goes with a failure, so the job can say it without the recorder's log.
+    reporter.report("", outcome.item, outcome.value,
+                    outcome.item == "Error" ? console.firstError() : std::string());
     return tools::kReportOnlyExitCode;
 }
 

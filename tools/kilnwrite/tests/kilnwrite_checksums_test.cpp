@@ -169,8 +169,8 @@ TEST_F(ChecksumDisc, JolietRefusesANameItWouldChange) {
     const fsys::path list = writeList({"Disc = CD", "Checksums = YES", "FileSystem = Joliet"});
     RunResult result;
     burn(list, result);
-    EXPECT_EQ(result.last(), (Report{"", "Error", "System"})) << result.console;
-    EXPECT_THAT(result.console, ::testing::HasSubstr("job/back\\slash")) << result.console;
+    EXPECT_EQ(result.last().value, "System") << result.console;
+    EXPECT_THAT(result.last().value2, ::testing::HasSubstr("job/back\\slash")) << result.console;
     for (const Report& report : result.reports) {
         EXPECT_NE(report.item, "Hashes");
     }

@@ -107,7 +107,9 @@ TEST_F(KilnwriteImageFileTest, AnImageThatHoldsDataIsNotBlankAndKept) {
     fsys::create_directories(m_image.parent_path());
     ASSERT_TRUE(fs::writeFileAtomically(m_image, "an earlier archive"));
     const RunResult result = runOnImage(writeDiscList({}), "stdio:" + m_image.string());
-    EXPECT_EQ(result.last(), (Report{"", "Error", "Not blank"}));
+    EXPECT_EQ(result.last(), (Report{"", "Error", "Not blank",
+                                     "stdio:" + m_image.string() +
+                                         " holds an image already; it is never overwritten"}));
     EXPECT_NE(result.console.find(m_image.string()), std::string::npos) << result.console;
     EXPECT_EQ(fs::readFileBytes(m_image).value(), "an earlier archive");
 }
@@ -122,7 +124,10 @@ TEST_F(KilnwriteImageFileTest, AFailedWriteLeavesNoSpoiledImage) {
         return 1;
     });
     const RunResult result = runOnImage(writeDiscList({}), "stdio:" + m_image.string());
-    EXPECT_EQ(result.last(), (Report{"", "Error", "System"})) << result.console;
+    EXPECT_EQ(result.last().value, "System") << result.console;
+    EXPECT_NE(result.last().value2.find((m_sources / "top.dat").string() + "\": cannot be opened"),
+              std::string::npos)
+        << "the cause goes with the report: " << result.last();
     EXPECT_FALSE(fsys::exists(m_image));
 }
 

@@ -112,7 +112,7 @@ struct FailureCase {
 
 class FailureTest : public KilnwriteTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(FailureTest, EndsWithTheErrorWord) {
+TEST_P(FailureTest, EndsWithTheErrorWordAndTheCause) {
     driveWithBlank(5);
     ASSERT_TRUE(m_drive->setFaults(GetParam().faults));
     const RunResult result = runOn(writeDiscList(GetParam().lines));
@@ -132,21 +132,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Burning", "Start", "MyDisc"},
                      {"Burn", "Progress", "100"},
                      {"Verifying", "Start", "MyDisc"},
-                     {"", "Error", "System"}}},
+                     {"", "Error", "System", "block 211 differs from the image (injected fault)"}}},
         FailureCase{"WriteFailsPartWay",
                     {},
                     {{"write-fail-at", "40"}},
-                    {kFreeDvd, {"Burning", "Start", "MyDisc"}, {"", "Error", "System"}}},
-        FailureCase{
-            "DiscTypeNeverSettles", {}, {{"type-flaps", "yes"}}, {{"", "Error", "System"}}}),
+                    {kFreeDvd,
+                     {"Burning", "Start", "MyDisc"},
+                     {"", "Error", "System", "write error at block 168 of 422 (injected fault)"}}},
+        FailureCase{"DiscTypeNeverSettles",
+                    {},
+                    {{"type-flaps", "yes"}},
+                    {{"", "Error", "System",
+                      "the drive answered no disc type twice alike in 10 queries"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KilnwriteTest, EmulateOnlyOnAPlusDiscIsASystemErrorThatSaysWhy) {
     driveWithBlank(13);
     const RunResult result = runOn(writeDiscList({"Option=Emulate"}));
     EXPECT_EQ(result.milestones(),
-              (Reports{{"DVD+R", "DiscType", "4482"}, {"", "Error", "System"}}));
-    EXPECT_NE(result.console.find("cannot do a test write"), std::string::npos) << result.console;
+              (Reports{{"DVD+R", "DiscType", "4482"},
+                       {"", "Error", "System",
+                        "a DVD+R disc cannot do a test write; nothing was written"}}));
     EXPECT_TRUE(m_drive->load()->blank);
 }
 
@@ -159,13 +165,12 @@ TEST_F(KilnwriteTest, UnreadableSectorDeepInTheDiscFailsTheVerify) {
     const RunResult result = runOn(writeDiscList(
         {"Option=Verify",
          "DATA=job/big.bin<" + text::escapeLineSafePath((m_sources / "big.bin").string())}));
-    EXPECT_EQ(result.milestones(), (Reports{kFreeDvd,
-                                            {"Burning", "Start", "MyDisc"},
-                                            {"Burn", "Progress", "100"},
-                                            {"Verifying", "Start", "MyDisc"},
-                                            {"", "Error", "System"}}));
-    EXPECT_NE(result.console.find("unreadable sector at block 1280"), std::string::npos)
-        << result.console;
+    EXPECT_EQ(result.milestones(),
+              (Reports{kFreeDvd,
+                       {"Burning", "Start", "MyDisc"},
+                       {"Burn", "Progress", "100"},
+                       {"Verifying", "Start", "MyDisc"},
+                       {"", "Error", "System", "unreadable sector at block 1280"}}));
 }
 
 TEST_F(KilnwriteTest, EmulateOnlyTestWritesAndLeavesTheDiscBlank) {
@@ -295,8 +300,9 @@ TEST_F(KilnwriteTest, SourceThatVanishesWhileWritingFailsTheDisc) {
         return 1;
     });
     const RunResult result = runOn(writeDiscList({"Option=Verify"}));
-    EXPECT_EQ(result.last(), (Report{"", "Error", "System"}));
-    EXPECT_NE(result.console.find("top.dat"), std::string::npos) << result.console;
+    EXPECT_EQ(result.last(), (Report{"", "Error", "System",
+                                     "source file \"" + (m_sources / "top.dat").string() +
+                                         "\": cannot be opened: No such file or directory"}));
     EXPECT_EQ(
         std::count(result.reports.begin(), result.reports.end(), Report{"Burn", "Progress", "100"}),
         0);
