@@ -1,5 +1,11 @@
 #include "tests/support/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,6 +28,30 @@ std::string randomBytes(std::size_t count, unsigned seed) {
         byte = static_cast<char>(generator());
     }
     return bytes;
+}
+
+std::string makeDeepTree(const fsys::path& top) {
+    const std::string name(200, 'd');
+    std::string path = top.string();
+    int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    while (folder >= 0 && path.size() < 4300) {
+        ::mkdirat(folder, name.c_str(), 0700);
+        const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = child;
+        path += "/" + name;
+    }
+    ::close(::openat(folder, "a.txt", O_WRONLY | O_CREAT, 0600));
+    ::close(folder);
+    return path;
+}
+
+void removeDeepTree(const fsys::path& top) {
+    // rm walks relative to each folder.
+    const std::string command = "rm -rf '" + (top / std::string(200, 'd')).string() + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::perror(command.c_str());
+    }
 }
 
 void writeFile(const fsys::path& file, const std::string& content) {

@@ -330,33 +330,16 @@ TEST_F(TallymanTool, DiscSizeOfNothingIsNamed) {
     EXPECT_THAT(targetFiles(), IsEmpty());
 }
 
-// Folders nested below m_src until the path is over the system's limit, a file in the
-// deepest; made relative to each parent, as no call takes the whole path.
-std::string makeDeepTree(const std::string& top) {
-    const std::string name(200, 'd');
-    std::string path = top;
-    int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
-    while (path.size() < 4300) {
-        EXPECT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
-        const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(folder);
-        folder = child;
-        path += "/" + name;
-    }
-    ::close(::openat(folder, "a.txt", O_WRONLY | O_CREAT, 0600));
-    ::close(folder);
-    return path;
-}
-
 TEST_F(TallymanTool, FolderPathOverTheLimitIsNamedWithTheLimit) {
     fs::create_directories(m_src);
-    const std::string deep = makeDeepTree(m_src);
-    EXPECT_EQ(plan(utf16LeFile(jobLines("100000", false, {m_src}))), -1);
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_THAT(errors()[0], testing::EndsWith(": path longer than 4095 bytes"));
-    EXPECT_TRUE(deep.starts_with(errors()[0].substr(0, errors()[0].find(':'))));
-    // Removed by a tool that walks relative to each folder, as remove_all does not.
-    EXPECT_EQ(std::system(("rm -rf '" + m_src + "/" + std::string(200, 'd') + "'").c_str()), 0);
+    const std::string deep = test_support::makeDeepTree(m_src);
+    const int exitCode = plan(utf16LeFile(jobLines("100000", false, {m_src})));
+    const std::vector<std::string> refused = errors();
+    test_support::removeDeepTree(m_src);
+    EXPECT_EQ(exitCode, -1);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_THAT(refused[0], testing::EndsWith(": path longer than 4095 bytes"));
+    EXPECT_TRUE(deep.starts_with(refused[0].substr(0, refused[0].find(':'))));
 }
 
 TEST_F(TallymanTool, NamesThatWouldLeaveTheTargetAreRefused) {
