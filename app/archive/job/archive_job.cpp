@@ -56,6 +56,10 @@ const ArchiveOutcome& ArchiveJob::outcome() const {
     return m_machine->outcome();
 }
 
+std::filesystem::path ArchiveJob::keptDatabase() const {
+    return m_machine->keptDatabaseIfWritten();
+}
+
 OtherSettings SettingsFileSerials::current() const {
     return m_file.load().other;
 }

@@ -79,7 +79,7 @@ struct ArchiveOutcome {
     int failed = 0;    // disc attempts that failed
     bool abortRequested = false;
     bool succeeded = false;              // Result "S": every copy of every disc written
-    std::filesystem::path keptDatabase;  // <database folder>/<job id>.db
+    std::filesystem::path keptDatabase;  // <database folder>/<job id>.db; empty if none was kept
 
     std::int64_t runSeconds() const { return static_cast<std::int64_t>(endTime - startTime); }
 };
@@ -152,6 +152,9 @@ public:
 
     bool running() const;
     const ArchiveOutcome& outcome() const;
+    // The job's kept database once written (empty before): what a front end that ends
+    // at once records as failed.
+    std::filesystem::path keptDatabase() const;
 
 private:
     std::unique_ptr<ArchiveJobMachine> m_machine;

@@ -143,7 +143,7 @@ void ArchiveJobMachine::close() {
     m_outcome.finished = m_finished;
     m_outcome.failed = m_failed;
     m_outcome.abortRequested = m_abortRequested;
-    m_outcome.keptDatabase = keptDatabase();
+    m_outcome.keptDatabase = keptDatabaseIfWritten();
     if (m_ports.finished) {
         m_ports.finished(m_outcome);
     }

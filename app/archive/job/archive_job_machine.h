@@ -32,6 +32,10 @@ public:
 
     bool running() const { return m_phase != Phase::Idle && m_phase != Phase::Closed; }
     const ArchiveOutcome& outcome() const { return m_outcome; }
+    // This job's kept database once the planning copy is in it; empty before.
+    std::filesystem::path keptDatabaseIfWritten() const {
+        return m_keptWritten ? keptDatabase() : std::filesystem::path();
+    }
 
 private:
     // Where the job stands; the flags and the commands sent say the rest.
