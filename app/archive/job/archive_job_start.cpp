@@ -91,8 +91,8 @@ void ArchiveJobMachine::start(ArchiveJobRequest request, JobWindow window) {
     startPlanner();
 }
 
-// A capacity or split threshold outside what the settings screen allows would plan
-// discs no recorder can write, or none at all: named before the planner starts.
+// A capacity or split threshold that cannot work would plan discs no recorder can
+// write, or none at all: named before the planner starts.
 bool ArchiveJobMachine::settingsInRange() {
     const auto outside = settingOutsideRange(m_request);
     if (!outside) {

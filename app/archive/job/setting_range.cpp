@@ -1,31 +1,30 @@
 #include "app/archive/job/setting_range.h"
 
-#include <utility>
-
 #include "app/archive/job/archive_job.h"
+#include "app/core/settings/settings.h"
 
 namespace lodestack::corvath {
 
 std::optional<SettingOutsideRange> settingOutsideRange(const ArchiveJobRequest& request) {
-    std::vector<std::pair<std::string_view, std::int64_t>> settings{
-        {discTypeInfo(request.discType).spaceKey, request.discSizeMb}};
+    const std::string_view spaceKey = discTypeInfo(request.discType).spaceKey;
+    const std::int64_t medium = findIntegerKey(spaceKey)->maximum;
+    std::vector<SettingOutsideRange> settings{{"Burn", spaceKey, request.discSizeMb, 1, medium}};
     if (request.splitFunction) {
-        settings.insert(settings.end(),
-                        {{"FileLess", request.fileLessMb}, {"DiscSpace", request.discSpaceMb}});
+        settings.push_back({"Burn", "FileLess", request.fileLessMb, 0, request.discSizeMb});
+        settings.push_back({"Burn", "DiscSpace", request.discSpaceMb, 0, request.discSizeMb});
     }
-    for (const auto& [name, value] : settings) {
-        const IntegerKey* key = findIntegerKey(name);
-        if (value < key->minimum || value > key->maximum) {
-            return SettingOutsideRange{*key, value};
+    for (const SettingOutsideRange& setting : settings) {
+        if (setting.value < setting.minimum || setting.value > setting.maximum) {
+            return setting;
         }
     }
     return std::nullopt;
 }
 
 std::vector<std::string> settingRangeArguments(const SettingOutsideRange& outside) {
-    return {"[" + std::string(outside.key.section) + "] " + std::string(outside.key.key),
-            std::to_string(outside.value), std::to_string(outside.key.minimum),
-            std::to_string(outside.key.maximum)};
+    return {"[" + std::string(outside.section) + "] " + std::string(outside.key),
+            std::to_string(outside.value), std::to_string(outside.minimum),
+            std::to_string(outside.maximum)};
 }
 
 }  // namespace lodestack::corvath

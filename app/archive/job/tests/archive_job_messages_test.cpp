@@ -53,7 +53,7 @@ struct RangeCase {
     DiscType discType;
     std::int64_t discSizeMb;
     bool split;
-    std::int64_t fileLessMb;
+    std::int64_t thresholdsMb;  // FileLess and DiscSpace
     std::string logged;  // empty: the job plans
     std::string memo;
 };
@@ -66,7 +66,7 @@ TEST_P(SettingRange, OutsideItsRangeTheSettingIsNamedAndNothingIsPlanned) {
     job.discType = c.discType;
     job.discSizeMb = c.discSizeMb;
     job.splitFunction = c.split;
-    job.fileLessMb = c.fileLessMb;
+    job.fileLessMb = job.discSpaceMb = c.thresholdsMb;
     startJob(job);
     if (c.logged.empty()) {
         EXPECT_EQ(launched(Tool::Tallyman).size(), 1u);
@@ -82,20 +82,22 @@ TEST_P(SettingRange, OutsideItsRangeTheSettingIsNamedAndNothingIsPlanned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingRange,
-    ::testing::Values(RangeCase{"NegativeCapacity", DiscType::CD, -5, false, 10,
-                                "[Burn] CDSpace = -5 is outside 100 to 700.",
-                                "Archive.stSettingOutOfRange [Burn] CDSpace -5 100"},
-                      RangeCase{"CapacityAboveTheDisc", DiscType::DVD, 4483, false, 10,
-                                "[Burn] DVDSpace = 4483 is outside 100 to 4482.",
-                                "Archive.stSettingOutOfRange [Burn] DVDSpace 4483 100"},
-                      RangeCase{"HugeCapacity", DiscType::BD, 9'000'000'000'000, false, 10,
-                                "[Burn] BDSpace = 9000000000000 is outside 100 to 23866.",
-                                "Archive.stSettingOutOfRange [Burn] BDSpace 9000000000000 100"},
-                      RangeCase{"SplitThresholdWhenSplitting", DiscType::CD, 700, true, 0,
-                                "[Burn] FileLess = 0 is outside 1 to 99.",
-                                "Archive.stSettingOutOfRange [Burn] FileLess 0 1"},
-                      RangeCase{"LimitsThemselvesAndUnusedThreshold", DiscType::CD, 700, false, 0,
-                                "", ""}),
+    ::testing::Values(
+        RangeCase{"NegativeCapacity", DiscType::CD, -5, false, 10,
+                  "[Burn] CDSpace = -5 is outside 1 to 700.",
+                  "Archive.stSettingOutOfRange [Burn] CDSpace -5 1"},
+        RangeCase{"CapacityAboveTheMedium", DiscType::DVD, 4483, false, 10,
+                  "[Burn] DVDSpace = 4483 is outside 1 to 4482.",
+                  "Archive.stSettingOutOfRange [Burn] DVDSpace 4483 1"},
+        RangeCase{"HugeCapacity", DiscType::BD, 9'000'000'000'000, false, 10,
+                  "[Burn] BDSpace = 9000000000000 is outside 1 to 23866.",
+                  "Archive.stSettingOutOfRange [Burn] BDSpace 9000000000000 1"},
+        RangeCase{"SplitThresholdAboveTheCapacity", DiscType::CD, 2, true, 3,
+                  "[Burn] FileLess = 3 is outside 0 to 2.",
+                  "Archive.stSettingOutOfRange [Burn] FileLess 3 0"},
+        // A small image or test disc, split at any size; a threshold unused without splitting.
+        RangeCase{"SmallestCapacityAndThresholds", DiscType::CD, 1, true, 0, "", ""},
+        RangeCase{"LargestCapacity", DiscType::CD, 700, false, -1, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CauseCase {
