@@ -1,15 +1,19 @@
 #include "console/archive_command.h"
 
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <set>
 
 #include "app/archive/job/archive_job.h"
 #include "app/archive/job/kept_database.h"
+#include "app/archive/job/setting_range.h"
 #include "app/archive/screen/job_settings.h"
 #include "app/archive/screen/size_display.h"
 #include "app/archive/screen/source_counter.h"
+#include "app/archive/screen/source_list.h"
+#include "app/core/language/placeholders.h"
 #include "app/core/log/log_writer.h"
 #include "console/image_device.h"
 #include "console/image_discs.h"
@@ -42,6 +46,27 @@ Result<std::vector<std::string>> fullSourcePaths(const std::vector<std::string>&
     return full;
 }
 
+// As the archive screen keeps its list: a source inside another, or given twice, is
+// archived once, with the source that holds it, and said so.
+std::vector<std::string> withoutOverlaps(const std::vector<std::string>& sources,
+                                         ConsoleOutput& output) {
+    const std::vector<std::string> kept = SourceList().newcomers(sources);
+    std::set<std::string, std::less<>> seen;
+    for (const auto& source : sources) {
+        const bool isKept = std::find(kept.begin(), kept.end(), source) != kept.end();
+        if (isKept && seen.insert(source).second) {
+            continue;
+        }
+        const auto holder = std::find_if(kept.begin(), kept.end(), [&](const std::string& path) {
+            return coveredBy(source, path);
+        });
+        output.notice("archive: " + source +
+                      (*holder == source ? " is given twice" : " lies inside " + *holder) +
+                      ": its files are archived once");
+    }
+    return kept;
+}
+
 Result<ArchiveJobRequest> buildRequest(const ArchiveArguments& arguments,
                                        const ConsoleContext& context) {
     auto device = findDevice(arguments.device, context.deviceLookup());
@@ -59,11 +84,16 @@ Result<ArchiveJobRequest> buildRequest(const ArchiveArguments& arguments,
     const Settings settings = context.settings.load();
     ArchiveJobRequest request;
     request.jobName = arguments.jobName.value_or(std::string(kDefaultJobName));
-    request.sources = std::move(*sources);
+    request.sources = withoutOverlaps(*sources, context.output);
     request.device = *device;
     request.deviceLabel = displayText(**device);
     request.discType = arguments.discType.value_or(settings.discType);
     fillFromSettings(request, settings, context.dataFolder);
+    if (const auto outside = settingOutsideRange(request)) {
+        return makeError(fillPlaceholders(context.text("Archive.stSettingOutOfRange"),
+                                          settingRangeArguments(*outside)),
+                         kExitFailed);
+    }
     request.copies = arguments.copies;
     request.verify = arguments.verify;
     request.writeIndex = arguments.writeIndex;
@@ -80,6 +110,10 @@ Result<void> countSources(ArchiveJobRequest& request) {
     const std::atomic<bool> never{false};
     const SourceCounter counter(limits, never);
     const SelectionCount counted = countSelection(request.sources, counter, never);
+    if (const auto& unreadable = counted.totals.unreadable) {
+        return makeError(unreadable->path + ": the folder cannot be listed: " + unreadable->reason,
+                         kExitFailed);
+    }
     if (counted.totals.fileTooLarge) {
         return makeError(
             "a file is larger than one disc and splitting is off "

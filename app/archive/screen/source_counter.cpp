@@ -1,13 +1,35 @@
 #include "app/archive/screen/source_counter.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
 #include "platform/fs/source_entries.h"
 
 namespace lodestack::corvath {
+
+namespace {
+
+// Called right after the folder failed to open, while errno still tells why.
+UnreadableFolder unreadableFolder(const std::string& folder) {
+    const int error = errno;
+    if (error == ENAMETOOLONG && folder.size() >= PATH_MAX) {
+        return {folder, "the path is " + std::to_string(folder.size()) +
+                            " bytes long, over the limit of " + std::to_string(PATH_MAX - 1) +
+                            " bytes"};
+    }
+    return {folder, std::strerror(error)};
+}
+
+}  // namespace
 
 CountTotals& CountTotals::operator+=(const CountTotals& other) {
     files += other.files;
     bytes += other.bytes;
     fileTooLarge = fileTooLarge || other.fileTooLarge;
+    if (!unreadable) {
+        unreadable = other.unreadable;
+    }
     return *this;
 }
 
@@ -51,21 +73,25 @@ void SourceCounter::walkFolder(const std::string& top, CountTotals& totals) cons
         const std::string folder = std::move(pending.back());
         pending.pop_back();
         std::uint64_t unpublished = 0;
-        fs::visitSourceFolder(folder, [&](std::string_view name, const fs::SourceEntry& entry) {
-            if (m_cancelled.load(std::memory_order_relaxed)) {
-                return false;
-            }
-            if (entry.isFolder) {
-                pending.push_back(fs::childPath(folder, name));
-            } else {
-                addFile(entry.size, totals);
-                if (++unpublished == kProgressBatch) {
-                    publishProgress(unpublished);
-                    unpublished = 0;
+        const bool listed =
+            fs::visitSourceFolder(folder, [&](std::string_view name, const fs::SourceEntry& entry) {
+                if (m_cancelled.load(std::memory_order_relaxed)) {
+                    return false;
                 }
-            }
-            return true;
-        });
+                if (entry.isFolder) {
+                    pending.push_back(fs::childPath(folder, name));
+                } else {
+                    addFile(entry.size, totals);
+                    if (++unpublished == kProgressBatch) {
+                        publishProgress(unpublished);
+                        unpublished = 0;
+                    }
+                }
+                return true;
+            });
+        if (!listed && !totals.unreadable) {
+            totals.unreadable = unreadableFolder(folder);
+        }
         publishProgress(unpublished);
     }
 }

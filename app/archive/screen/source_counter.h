@@ -11,10 +11,18 @@
 
 namespace lodestack::corvath {
 
+struct UnreadableFolder {
+    std::string path;
+    std::string reason;
+};
+
 struct CountTotals {
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
     bool fileTooLarge = false;  // a file larger than one disc while splitting is off
+    // The first folder that could not be listed: it counts nothing, and the planner
+    // refuses it.
+    std::optional<UnreadableFolder> unreadable;
 
     CountTotals& operator+=(const CountTotals& other);
 };
