@@ -24,28 +24,45 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-bool makeFolder(const std::string& folder) {
+// Why the folder cannot be used; nothing when it is there.
+std::optional<std::string> folderProblem(const std::string& folder) {
     if (folder.empty()) {
-        return false;
+        return "no folder is given";
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error);
+    if (error) {
+        return "cannot make " + folder + ": " + error.message();
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        return folder + " is no folder";
+    }
+    return std::nullopt;
 }
 
+struct SettingsProblem {
+    std::string_view word;
+    std::string cause;
+};
+
 // The first failed check of the settings, in the order the caller expects them.
-std::optional<std::string_view> settingsProblem(const RestoreSettings& settings) {
+std::optional<SettingsProblem> settingsProblem(const RestoreSettings& settings) {
     if (!settings.mode) {
-        return error_word::kRestoreItem;
+        return SettingsProblem{error_word::kRestoreItem, "the description names no restore mode"};
     }
-    if (*settings.mode != RestoreMode::OldPath && !makeFolder(settings.restoreFolder)) {
-        return error_word::kRestorePath;
+    if (*settings.mode != RestoreMode::OldPath) {
+        if (auto problem = folderProblem(settings.restoreFolder)) {
+            return SettingsProblem{error_word::kRestorePath, *problem};
+        }
     }
-    if (settings.combine && !makeFolder(settings.temporaryFolder)) {
-        return error_word::kTempPath;
+    if (settings.combine) {
+        if (auto problem = folderProblem(settings.temporaryFolder)) {
+            return SettingsProblem{error_word::kTempPath, *problem};
+        }
     }
     if (!settings.policy) {
-        return error_word::kRestoreOption;
+        return SettingsProblem{error_word::kRestoreOption,
+                               "the description names no choice for existing files"};
     }
     return std::nullopt;
 }
@@ -89,12 +106,12 @@ private:
         auto settings = source ? readRestoreDescription(*source)
                                : Result<RestoreSettings>(makeError("no restore description"));
         if (!settings) {
-            m_reports.error(error_word::kSource);
+            m_reports.error(error_word::kSource, settings.error().message);
             return false;
         }
         m_settings = std::move(*settings);
         if (const auto problem = settingsProblem(m_settings)) {
-            m_reports.error(*problem);
+            m_reports.error(problem->word, problem->cause);
             return false;
         }
         return true;
@@ -116,7 +133,7 @@ private:
         const IndexCheckOutcome index = checkIndexDatabase(
             *m_disc.fileSystem, m_disc.facts, m_deviceId, databaseOption, workFolder());
         if (!index.facts) {
-            m_reports.error(index.errorWord);
+            m_reports.error(index.errorWord, index.cause);
             return false;
         }
         if (!databaseOption) {
@@ -169,9 +186,11 @@ private:
 
     CopyCounters copyAndJoin(const CopyList& list, const RestoreFolder& root,
                              const FileProof& proof) {
-        if (*m_settings.mode == RestoreMode::DiscTitlePath && !FolderHandle::open(root, true)) {
-            m_reports.error(error_word::kDirectory);
-            return {};
+        if (*m_settings.mode == RestoreMode::DiscTitlePath) {
+            if (auto folder = FolderHandle::open(root, true); !folder) {
+                m_reports.error(error_word::kDirectory, folder.error().message);
+                return {};
+            }
         }
         // Segments join only segments of their own job.
         SegmentClaims claims(m_settings.temporaryFolder, jobIdOfLabel(m_disc.facts.label));
@@ -204,7 +223,8 @@ private:
         for (const std::string& path : proof.missingFrom(present)) {
             const std::string discPath = discfs::formatDiscPath(m_deviceId, path);
             m_reports.console().print("Missing: " + discPath + "\r\n");
-            m_reports.copyError(0, discPath, destinationOf(path, root));
+            m_reports.copyError(0, discPath, destinationOf(path, root),
+                                "the disc's checksum list names it, the disc lacks it");
             counters.notCopied.add(0);
         }
     }

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <vector>
 
+#include "platform/posix/io.h"
 #include "platform/posix/unique_fd.h"
 #include "tools/common/conflict_names.h"
 #include "tools/unspool/copy/file_copier.h"
@@ -21,24 +24,24 @@ std::uint64_t sizeOf(const std::string& path) {
 }
 
 // Appends the whole file; false when it cannot be opened or read, or a write falls short.
-bool appendFile(const std::string& path, NewFile& into, std::vector<std::byte>& buffer) {
+Result<void> appendFile(const std::string& path, NewFile& into, std::vector<std::byte>& buffer) {
     const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
-        return false;
+        return posix::ioError("cannot open the segment", path, errno);
     }
-    bool ok = true;
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-        if (got <= 0) {
-            ok = got == 0;
-            break;
+        if (got == 0) {
+            return {};
         }
-        if (!into.append(std::span(buffer).first(static_cast<std::size_t>(got)))) {
-            ok = false;
-            break;
+        if (got < 0) {
+            return posix::ioError("cannot read the segment", path, errno);
+        }
+        if (auto appended = into.append(std::span(buffer).first(static_cast<std::size_t>(got)));
+            !appended) {
+            return appended.error();
         }
     }
-    return ok;
 }
 
 }  // namespace
@@ -89,9 +92,11 @@ void Reassembler::reassemble(const COPYINFO& record) {
     auto handle = FolderHandle::open(folder, true);
     const std::string name =
         handle ? joinedName(record, *handle, unverified) : record.segment->fileName;
-    std::uint64_t joinedBytes = 0;
-    if (!handle || !join(set, folder, name, !unverified, joinedBytes)) {
-        m_reports.copyError(set.bytes, record.discPath, folder.pathOf(name));
+    const auto joined =
+        handle ? join(set, folder, name, !unverified) : Result<std::uint64_t>(handle.error());
+    if (!joined) {
+        m_reports.copyError(set.bytes, record.discPath, folder.pathOf(name),
+                            "the split file could not be joined: " + joined.error().message);
         return;
     }
     deleteSegments(set);
@@ -101,7 +106,7 @@ void Reassembler::reassemble(const COPYINFO& record) {
                              folder.pathOf(name));
         return;
     }
-    m_reports.assembly(joinedBytes, folder.pathOf(name));
+    m_reports.assembly(*joined, folder.pathOf(name));
 }
 
 std::string Reassembler::joinedName(const COPYINFO& record, const FolderHandle& folder,
@@ -117,25 +122,28 @@ std::string Reassembler::joinedName(const COPYINFO& record, const FolderHandle& 
     return name;
 }
 
-bool Reassembler::join(const SegmentSet& set, const RestoreFolder& folder, const std::string& name,
-                       bool replace, std::uint64_t& joinedBytes) {
+Result<std::uint64_t> Reassembler::join(const SegmentSet& set, const RestoreFolder& folder,
+                                        const std::string& name, bool replace) {
     auto handle = FolderHandle::open(folder, false);
     if (!handle) {
-        return false;
+        return handle.error();
     }
     auto file = NewFile::create(std::make_shared<const FolderHandle>(std::move(*handle)));
     if (!file) {
-        return false;
+        return file.error();
     }
     std::vector<std::byte> buffer(kCopyChunk);
     for (int number = 1; number <= set.count; ++number) {
         m_reports.combine(segmentFileName(set.stem, number, number == set.count));
-        if (!appendFile(segmentPath(set, number), *file, buffer)) {
-            return false;
+        if (auto appended = appendFile(segmentPath(set, number), *file, buffer); !appended) {
+            return appended.error();
         }
     }
-    joinedBytes = file->size();
-    return static_cast<bool>(file->commit(name, replace));
+    const std::uint64_t bytes = file->size();
+    if (auto committed = file->commit(name, replace); !committed) {
+        return committed.error();
+    }
+    return bytes;
 }
 
 void Reassembler::deleteSegments(const SegmentSet& set) {

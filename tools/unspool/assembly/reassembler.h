@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/result.h"
 #include "tools/unspool/copy/copy_list.h"
 #include "tools/unspool/copy/restore_folder.h"
 #include "tools/unspool/copy/segment_claim.h"
@@ -35,8 +36,9 @@ private:
     std::string segmentPath(const SegmentSet& set, int number) const;
     std::string joinedName(const COPYINFO& record, const FolderHandle& folder,
                            bool unverified) const;
-    bool join(const SegmentSet& set, const RestoreFolder& folder, const std::string& name,
-              bool replace, std::uint64_t& joinedBytes);
+    // The bytes joined, or why the file could not be joined.
+    Result<std::uint64_t> join(const SegmentSet& set, const RestoreFolder& folder,
+                               const std::string& name, bool replace);
     void deleteSegments(const SegmentSet& set);
 
     const RestoreSettings& m_settings;

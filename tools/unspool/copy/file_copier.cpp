@@ -31,7 +31,7 @@ CopyCounters FileCopier::copyAll(const CopyList& list, DiscDrive& drive) {
 
 void FileCopier::copyRecord(const COPYINFO& record) {
     if (record.problem) {
-        fail(record, record.problem->destination);
+        fail(record, record.problem->destination, record.problem->reason);
         return;
     }
     const bool collectSegment = record.isSegment() && m_settings.combine;
@@ -49,7 +49,8 @@ std::optional<FileCopier::Target> FileCopier::segmentTarget(const COPYINFO& reco
     }
     const auto stem = m_claims.stemOf(record);
     if (!stem) {
-        fail(record, m_settings.temporaryFolder + "/" + record.name);
+        fail(record, m_settings.temporaryFolder + "/" + record.name,
+             "the segment cannot be claimed in the temporary folder");
         return std::nullopt;
     }
     return Target{RestoreFolder{m_settings.temporaryFolder, {}, false},
@@ -66,7 +67,7 @@ std::optional<FileCopier::Target> FileCopier::fileTarget(const COPYINFO& record)
     }
     const auto folder = openFolder(record.folder);
     if (!folder) {
-        fail(record, destination);
+        fail(record, destination, m_openFolderProblem);
         return std::nullopt;
     }
     const tools::NameTaken taken = takenIn(folder);
@@ -121,7 +122,9 @@ void FileCopier::copyTo(const COPYINFO& record, Target target) {
         streamed && (verified || !m_proof.applies() || setAsideUnverified(record, target, landing));
     const std::string destination = target.folder.pathOf(target.name);
     if (!kept) {
-        fail(record, destination);
+        fail(record, destination,
+             streamed ? "its bytes are not proven and no marked name could be made for them"
+                      : streamed.error().message);
         // What the batch holds is reported now, before whatever failed next.
         m_batch.flush();
         return;
@@ -133,23 +136,28 @@ void FileCopier::copyTo(const COPYINFO& record, Target target) {
                 });
 }
 
-std::optional<FileCopier::Streamed> FileCopier::stream(const COPYINFO& record,
-                                                       const Target& target) {
+Result<FileCopier::Streamed> FileCopier::stream(const COPYINFO& record, const Target& target) {
     auto source = m_disc.openFile(record.pathOnDisc);
+    if (!source) {
+        return makeError("the disc could not be read: " + source.error().message);
+    }
     auto folder = openFolder(target.folder);
-    if (!source || !folder) {
-        return std::nullopt;
+    if (!folder) {
+        return makeError(m_openFolderProblem);
     }
     auto file = NewFile::create(std::move(folder));
     if (!file) {
-        return std::nullopt;
+        return file.error();
     }
     const bool hashed = m_proof.applies();
     checksums::Sha256 hash;
     while (file->size() < record.size) {
         const auto bytes = readAhead(**source, file->size(), record.size, hashed ? &hash : nullptr);
-        if (!bytes || !file->append(*bytes)) {
-            return std::nullopt;
+        if (!bytes) {
+            return bytes.error();
+        }
+        if (auto appended = file->append(*bytes); !appended) {
+            return appended.error();
         }
     }
     std::optional<checksums::Sha256Digest> digest;
@@ -160,27 +168,29 @@ std::optional<FileCopier::Streamed> FileCopier::stream(const COPYINFO& record,
     // hidden name and is discarded.
     const checksums::Sha256Digest* listed = m_proof.listedDigest(record.pathOnDisc);
     if (listed != nullptr && digest != *listed) {
-        return std::nullopt;
+        return makeError("its bytes differ from the disc's checksum list");
     }
     auto sealed = file->seal();
     if (!sealed) {
-        return std::nullopt;
+        return sealed.error();
     }
     return Streamed{std::move(*sealed), digest};
 }
 
-std::optional<std::span<const std::byte>> FileCopier::readAhead(discfs::DiscFile& source,
-                                                                std::uint64_t offset,
-                                                                std::uint64_t size,
-                                                                checksums::Sha256* hash) {
+Result<std::span<const std::byte>> FileCopier::readAhead(discfs::DiscFile& source,
+                                                         std::uint64_t offset, std::uint64_t size,
+                                                         checksums::Sha256* hash) {
     const auto buffer = std::span(m_buffer).first(
         static_cast<std::size_t>(std::min<std::uint64_t>(kWriteChunk, size - offset)));
     std::size_t filled = 0;
     while (filled < buffer.size()) {
         const auto piece = buffer.subspan(filled, std::min(kCopyChunk, buffer.size() - filled));
         const auto got = source.read(offset + filled, piece);
-        if (!got || *got == 0) {
-            return std::nullopt;
+        if (!got) {
+            return makeError("the disc could not be read: " + got.error().message);
+        }
+        if (*got == 0) {
+            return makeError("the file ends on the disc before its size");
         }
         if (hash != nullptr) {
             hash->update(piece.first(*got));
@@ -188,13 +198,14 @@ std::optional<std::span<const std::byte>> FileCopier::readAhead(discfs::DiscFile
         filled += *got;
         reportProgress(offset + filled);
     }
-    return buffer;
+    return std::span<const std::byte>(buffer);
 }
 
 void FileCopier::settle(const COPYINFO& record, const std::string& destination, Landing landing,
                         bool verified, bool placed) {
     if (!placed) {
-        return countFailure(record, destination);
+        return countFailure(record, destination,
+                            "it could not be made durable or given its name in its folder");
     }
     m_counters.copied.add(record.size);
     m_counters.verified += verified ? 1 : 0;
@@ -215,14 +226,17 @@ void FileCopier::abandon(const COPYINFO& record) {
     m_doneBytes += record.size;
 }
 
-void FileCopier::fail(const COPYINFO& record, const std::string& destination) {
+void FileCopier::fail(const COPYINFO& record, const std::string& destination,
+                      const std::string& cause) {
     m_doneBytes += record.size;
-    m_batch.report([this, &record, destination] { countFailure(record, destination); });
+    m_batch.report(
+        [this, &record, destination, cause] { countFailure(record, destination, cause); });
 }
 
-void FileCopier::countFailure(const COPYINFO& record, const std::string& destination) {
+void FileCopier::countFailure(const COPYINFO& record, const std::string& destination,
+                              const std::string& cause) {
     m_counters.notCopied.add(record.size);
-    m_reports.copyError(record.size, record.discPath, destination);
+    m_reports.copyError(record.size, record.discPath, destination, cause);
 }
 
 void FileCopier::reportProgress(std::uint64_t bytesOfCurrentFile) {
@@ -245,6 +259,7 @@ std::shared_ptr<const FolderHandle> FileCopier::openFolder(const RestoreFolder& 
     if (!isOpenFolder(folder)) {
         auto opened = FolderHandle::open(folder, true);
         m_openHandle = opened ? std::make_shared<const FolderHandle>(std::move(*opened)) : nullptr;
+        m_openFolderProblem = opened ? std::string() : opened.error().message;
         m_openFolder = folder;
     }
     return m_openHandle;

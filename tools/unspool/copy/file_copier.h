@@ -83,16 +83,17 @@ private:
     // mark cannot be made.
     bool setAsideUnverified(const COPYINFO& record, Target& target, Landing& landing);
     void copyTo(const COPYINFO& record, Target target);
-    std::optional<Streamed> stream(const COPYINFO& record, const Target& target);
+    // Fails with the cause: a read of the disc, a write, a digest the list contradicts.
+    Result<Streamed> stream(const COPYINFO& record, const Target& target);
     // Fills the buffer with the next bytes of the file, or as much as is left.
-    std::optional<std::span<const std::byte>> readAhead(discfs::DiscFile& source,
-                                                        std::uint64_t offset, std::uint64_t size,
-                                                        checksums::Sha256* hash);
+    Result<std::span<const std::byte>> readAhead(discfs::DiscFile& source, std::uint64_t offset,
+                                                 std::uint64_t size, checksums::Sha256* hash);
     void settle(const COPYINFO& record, const std::string& destination, Landing landing,
                 bool verified, bool placed);
     void abandon(const COPYINFO& record);
-    void fail(const COPYINFO& record, const std::string& destination);
-    void countFailure(const COPYINFO& record, const std::string& destination);
+    void fail(const COPYINFO& record, const std::string& destination, const std::string& cause);
+    void countFailure(const COPYINFO& record, const std::string& destination,
+                      const std::string& cause);
     void reportProgress(std::uint64_t bytesOfCurrentFile);
     // Files of one folder come one after another: its handle is kept for the next.
     std::shared_ptr<const FolderHandle> openFolder(const RestoreFolder& folder);
@@ -107,6 +108,7 @@ private:
     RestoreBatch m_batch;
     RestoreFolder m_openFolder;
     std::shared_ptr<const FolderHandle> m_openHandle;
+    std::string m_openFolderProblem;  // why the handle is empty
     CopyCounters m_counters;
     std::uint64_t m_totalBytes = 0;
     // Bytes of the files dealt with, settled or still in the batch: the progress.

@@ -91,9 +91,22 @@ public:
     }
 
     // A real table, not a view or a virtual table whose rows a crafted file makes up.
-    bool holdsTable(const char* kindQuery) const {
-        const auto kind = singleRow(kindQuery, 2);
-        return kind && (*kind)[0] == "table" && !(*kind)[1].starts_with("CREATE VIRTUAL");
+    bool holdsTable(const char* kindQuery) const { return checkTable(kindQuery, "").ok(); }
+
+    // Why the file is not the database it should be, for the table of that name.
+    Result<void> checkTable(const char* kindQuery, std::string_view name) const {
+        const auto kinds = query(kindQuery);
+        if (!kinds) {
+            return makeError("it is no SQLite database");
+        }
+        if (kinds->size() != 1 || kinds->front().size() != 2) {
+            return makeError("it has no " + std::string(name) + " table");
+        }
+        const Row& kind = kinds->front();
+        if (kind[0] != "table" || kind[1].starts_with("CREATE VIRTUAL")) {
+            return makeError("its " + std::string(name) + " is no plain table");
+        }
+        return {};
     }
 
 private:
@@ -156,10 +169,13 @@ void readNumber(const Database& db, const char* sql, T& into) {
 
 }  // namespace
 
-std::optional<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file) {
+Result<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file) {
     const Database db(file);
-    if (!db.isOpen() || !db.holdsTable(kFileInfoKind)) {
-        return std::nullopt;
+    if (!db.isOpen()) {
+        return makeError("SQLite cannot open it");
+    }
+    if (auto table = db.checkTable(kFileInfoKind, "FileInfo"); !table) {
+        return table.error();
     }
     DatabaseFacts facts;
     readNumber(db, kCountQuery, facts.fileCount);
@@ -215,23 +231,34 @@ IndexCheckOutcome checkIndexDatabase(discfs::DiscFileSystem& disc, const DiscFac
                                      const std::optional<std::string>& databaseOption,
                                      const std::filesystem::path& workFolder) {
     if (!facts.indexDatabase) {
-        return {std::nullopt, {}, error_word::kNoIndex};
+        return {std::nullopt,
+                {},
+                error_word::kNoIndex,
+                "the disc's root does not hold the job's index database as its only file"};
     }
     const std::string path = discfs::formatDiscPath(deviceId, *facts.indexDatabase);
-    IndexCheckOutcome unsuited{std::nullopt, path, error_word::kDatabaseUnsuited};
+    const auto unsuited = [&](std::string cause) {
+        return IndexCheckOutcome{std::nullopt, path, error_word::kDatabaseUnsuited,
+                                 std::move(cause)};
+    };
     if (databaseOption && *databaseOption != path) {
-        return unsuited;
+        return unsuited("the disc's index database " + path + " is not the job's " +
+                        *databaseOption);
     }
     // SQLite reads files, not discs: it gets a private copy of the database.
     const auto copy = LocalCopy::of(disc, *facts.indexDatabase, workFolder);
     if (!copy) {
-        return unsuited;
+        return unsuited("the index database could not be copied off the disc: " +
+                        copy.error().message);
     }
     auto read = readDatabaseFacts(copy->path());
-    if (!read || !read->suitsJob()) {
-        return unsuited;
+    if (!read) {
+        return unsuited("the index database cannot be read: " + read.error().message);
     }
-    return {std::move(read), path, {}};
+    if (!read->suitsJob()) {
+        return unsuited("the index database lists no file of any disc: it is not a job's");
+    }
+    return {std::move(*read), path, {}, {}};
 }
 
 }  // namespace lodestack::unspool

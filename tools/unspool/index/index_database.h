@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "discfs/disc_file_system.h"
+#include "platform/result.h"
 #include "tools/unspool/disc/disc_check.h"
 
 namespace lodestack::unspool {
@@ -26,10 +27,10 @@ struct DatabaseFacts {
     bool suitsJob() const { return fileCount > 0 && largestDiscIndex > 0; }
 };
 
-// Nothing when the file is no database or has no FileInfo table (a view or a
+// Fails when the file is no database or has no FileInfo table (a view or a
 // virtual table does not count). A query that fails, answers in another shape or
 // runs past its bound leaves its facts at 0 or empty.
-std::optional<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file);
+Result<DatabaseFacts> readDatabaseFacts(const std::filesystem::path& file);
 
 // Paths on the disc ("home/ann/big.iso.002") of the segment files whose whole set
 // ("NAME.001" up to "NAME.NNN.end" in one folder) the index lists. Only these are
@@ -45,6 +46,7 @@ struct IndexCheckOutcome {
     std::optional<DatabaseFacts> facts;
     std::string databasePath;    // the database's path on the disc
     std::string_view errorWord;  // when facts is empty
+    std::string cause;           // what the word leaves unsaid
 };
 
 // The disc's own index database must be the one named by --database (when given)

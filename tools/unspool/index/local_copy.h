@@ -3,18 +3,18 @@
 // the run's temporary folder, where a later run removes what a killed one left.
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 #include "discfs/disc_file_system.h"
+#include "platform/result.h"
 
 namespace lodestack::unspool {
 
 class LocalCopy {
 public:
-    // Nothing when the file cannot be read whole or the copy cannot be written.
-    static std::optional<LocalCopy> of(discfs::DiscFileSystem& disc, std::string_view pathOnDisc,
-                                       const std::filesystem::path& folder);
+    // Fails when the file cannot be read whole or the copy cannot be written.
+    static Result<LocalCopy> of(discfs::DiscFileSystem& disc, std::string_view pathOnDisc,
+                                const std::filesystem::path& folder);
     ~LocalCopy();
     LocalCopy(LocalCopy&& other) noexcept : m_path(std::move(other.m_path)) {
         other.m_path.clear();

@@ -32,8 +32,11 @@ void UnspoolReports::label(std::uint64_t totalMiB, const std::string& label) {
     m_channel.report(std::nullopt, "Label", label, std::string());
 }
 
-void UnspoolReports::error(std::string_view word) {
-    send("Error", std::string(word));
+void UnspoolReports::error(std::string_view word, const std::string& cause) {
+    if (!cause.empty()) {
+        m_console.print("Error: " + std::string(word) + ": " + cause + "\r\n");
+    }
+    m_channel.report(std::string(), "Error", std::string(word), cause);
 }
 
 void UnspoolReports::database(const std::string& createTime, const std::string& databasePath) {
@@ -86,9 +89,13 @@ void UnspoolReports::progress(int percent) {
 }
 
 void UnspoolReports::copyError(std::uint64_t size, const std::string& discPath,
-                               const std::string& destination) {
+                               const std::string& destination, const std::string& cause) {
     m_channel.setKey(std::to_string(size));
     m_channel.report(std::nullopt, "CopyError", discPath, destination);
+    if (!cause.empty()) {
+        m_console.print("Not copied: " + discPath + ": " + cause + "\r\n");
+        send("Cause", cause);
+    }
 }
 
 void UnspoolReports::diskNoExist(const std::string& destination) {

@@ -67,7 +67,9 @@ public:
     Console& console() { return m_console; }
 
     void label(std::uint64_t totalMiB, const std::string& label);
-    void error(std::string_view word);
+    // The cause, when there is more to say than the word, is the second text (callers
+    // that know only the word read past it) and a console line.
+    void error(std::string_view word, const std::string& cause = {});
     void database(const std::string& createTime, const std::string& databasePath);
     void disc(std::int64_t largestDiscIndex, const std::string& jobName);
     void quantityAndSize(std::int64_t dataQty, std::int64_t dataSize);
@@ -79,7 +81,10 @@ public:
     void split(const std::string& discPath, const std::string& temporaryPath);
     // Sends only when the whole percent differs from the last one sent.
     void progress(int percent);
-    void copyError(std::uint64_t size, const std::string& discPath, const std::string& destination);
+    // With a cause, a "Cause" report follows: the second text is the destination's, and
+    // a caller that does not know the item ignores it.
+    void copyError(std::uint64_t size, const std::string& discPath, const std::string& destination,
+                   const std::string& cause = {});
     void diskNoExist(const std::string& destination);
     void combine(const std::string& segmentName);
     void assembly(std::uint64_t size, const std::string& path);

@@ -55,6 +55,10 @@ TEST_P(ReadFaultTest, AFileThatCannotBeReadIsReportedAndTheNextOneIsCopied) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.front(), (Report{"300000", "CopyError", deviceId() + ":/top/a.bin",
                                       (target / "top/a.bin").string()}));
+    const auto causes = result.withItem("Cause");
+    ASSERT_EQ(causes.size(), 1u);
+    EXPECT_NE(causes.front().value.find("the disc could not be read"), std::string::npos)
+        << causes.front().value;
     EXPECT_FALSE(fsys::exists(target / "top/a.bin"));
     EXPECT_EQ(readTree(target / "top"), (std::map<std::string, std::string>{{"b.txt", "fine"}}));
     EXPECT_EQ(result.withItem("File").front(), (Report{"1", "File", "4", ""}));
@@ -111,6 +115,7 @@ struct CheckCase {
     std::vector<std::string> description;  // empty: the usual SpecialPath one
     std::vector<std::string> extra;
     const char* word;
+    const char* cause;  // found in the report's second text; "" when the word says it all
 };
 
 class CheckErrorTest : public FailureTest, public ::testing::WithParamInterface<CheckCase> {};
@@ -141,7 +146,13 @@ TEST_P(CheckErrorTest, AFailedCheckIsTheOnlyReportAfterTheLabelAndNothingIsCopie
     const RunResult result = run(arguments);
 
     ASSERT_FALSE(result.reports.empty());
-    EXPECT_EQ(result.reports.back(), (Report{"", "Error", check.word, ""}));
+    const Report& error = result.reports.back();
+    EXPECT_EQ(error, (Report{"", "Error", check.word, error.value2}));
+    if (*check.cause == '\0') {
+        EXPECT_EQ(error.value2, "");
+    } else {
+        EXPECT_NE(error.value2.find(check.cause), std::string::npos) << error.value2;
+    }
     EXPECT_LE(result.reports.size(), 2u);
     EXPECT_FALSE(fsys::exists(target / "top"));
 }
@@ -158,8 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {},
                   {},
-                  "Target"},
-        CheckCase{"BlankDisc", [](FailureTest& t) { t.insertBlank(); }, {}, {}, "blank"},
+                  "Target",
+                  ""},
+        CheckCase{"BlankDisc", [](FailureTest& t) { t.insertBlank(); }, {}, {}, "blank", ""},
         CheckCase{"EmptyDrive",
                   [](FailureTest& t) {
                       t.insertDisc({{"top/a.txt", "alpha"}});
@@ -167,61 +179,70 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {},
                   {},
-                  "No disc"},
+                  "No disc",
+                  ""},
         CheckCase{"NoDescription",
                   [](FailureTest& t) {
                       t.insertDisc({{"top/a.txt", "a"}});
                   },
                   {"none"},
                   {},
-                  "Source"},
+                  "Source",
+                  "no restore description"},
         CheckCase{"NoMode",
                   [](FailureTest& t) {
                       t.insertDisc({{"top/a.txt", "a"}});
                   },
                   {"RestoreOption = OverWrite"},
                   {},
-                  "RestoreItem"},
+                  "RestoreItem",
+                  "names no restore mode"},
         CheckCase{"NoFolder",
                   [](FailureTest& t) {
                       t.insertDisc({{"top/a.txt", "a"}});
                   },
                   {"RestoreItem = SpecialPath", "RestoreOption = OverWrite"},
                   {},
-                  "RestorePath"},
+                  "RestorePath",
+                  "no folder is given"},
         CheckCase{"NoTemporaryFolder",
                   [](FailureTest& t) {
                       t.insertDisc({{"top/a.txt", "a"}});
                   },
                   {"RestoreItem = OldPath", "Combine = Yes", "RestoreOption = OverWrite"},
                   {},
-                  "TempPath"},
+                  "TempPath",
+                  "no folder is given"},
         CheckCase{"NoPolicy",
                   [](FailureTest& t) {
                       t.insertDisc({{"top/a.txt", "a"}});
                   },
                   {"RestoreItem = OldPath", "RestoreOption = Sometimes"},
                   {},
-                  "RestoreOption"},
+                  "RestoreOption",
+                  "no choice for existing files"},
         CheckCase{"TwoRootFiles",
                   [](FailureTest& t) {
                       makeIndexedDisc(t, {{"top", "a.txt", 5, 1}}, {{"loose.txt", "x"}});
                   },
                   kOldPath,
                   {},
-                  "No index"},
+                  "No index",
+                  "does not hold the job's index database as its only file"},
         CheckCase{"OtherJobsDatabase",
                   [](FailureTest& t) {
                       makeIndexedDisc(t, {{"top", "a.txt", 5, 1}});
                   },
                   kOldPath,
                   {"--database", "sim:reader:/20200101000000-Other.db"},
-                  "Database unsuited"},
+                  "Database unsuited",
+                  "is not the job's sim:reader:/20200101000000-Other.db"},
         CheckCase{"DatabaseWithoutFiles",
                   [](FailureTest& t) { makeIndexedDisc(t, {}); },
                   kOldPath,
                   {},
-                  "Database unsuited"},
+                  "Database unsuited",
+                  "lists no file of any disc"},
         // Crafted databases whose queries would never end or grow without bound.
         CheckCase{"FileInfoIsAnEndlessView",
                   [](FailureTest& t) {
@@ -234,15 +255,47 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   kOldPath,
                   {},
-                  "Database unsuited"},
+                  "Database unsuited",
+                  "its FileInfo is no plain table"},
         CheckCase{"RootFileIsNoDatabase",
                   [](FailureTest& t) {
                       t.insertDisc({{kIndexName, "not a database"}, {"top/a.txt", "alpha"}});
                   },
                   kOldPath,
                   {},
-                  "Database unsuited"}),
+                  "Database unsuited",
+                  "it is no SQLite database"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The index database is read from a private copy: a disc that cannot give its bytes
+// and a temporary folder with no room for them each say so, not only "unsuited".
+TEST_F(FailureTest, AnIndexDatabaseThatCannotBeCopiedOffTheDiscSaysWhy) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        rlim_t fileSizeLimit;  // RLIM_INFINITY: room enough
+        const char* cause;
+    };
+    for (const Case& c : {Case{"no room", false, 1024, "File too large"},
+                          Case{"read error", true, RLIM_INFINITY, "the disc could not be read"}}) {
+        SCOPED_TRACE(c.name);
+        makeIndexedDisc(*this, {{"top", "a.txt", 5, 1}});
+        if (c.damaged) {
+            setFault("unreadable", std::to_string(offsetInImage("SQLite format 3")) + ":2048");
+        }
+        RunResult result;
+        {
+            const test_support::FileSizeLimit limit(c.fileSizeLimit);
+            result = runOn(kOldPath);
+        }
+        ASSERT_FALSE(result.reports.empty());
+        const Report& error = result.reports.back();
+        EXPECT_EQ(error.value, "Database unsuited");
+        EXPECT_NE(error.value2.find("could not be copied off the disc"), std::string::npos)
+            << error.value2;
+        EXPECT_NE(error.value2.find(c.cause), std::string::npos) << error.value2;
+    }
+}
 
 TEST_F(FailureTest, DescriptionThatIsAPipeIsRefusedAtOnce) {
     insertDisc({{"top/a.txt", "a"}});
@@ -251,7 +304,8 @@ TEST_F(FailureTest, DescriptionThatIsAPipeIsRefusedAtOnce) {
     const RunResult result =
         run({"--caller", kCaller, "--target", deviceId(), "--source", pipe.string()});
     ASSERT_FALSE(result.reports.empty());
-    EXPECT_EQ(result.reports.back(), (Report{"", "Error", "Source", ""}));
+    EXPECT_EQ(result.reports.back(),
+              (Report{"", "Error", "Source", "not a regular file: " + pipe.string()}));
 }
 
 TEST_F(FailureTest, JobRowsThatNeverEndAreLeftOutAndTheCheckEnds) {
@@ -336,6 +390,10 @@ TEST_F(FailureTest, AWriteErrorInALargeFileFailsThatFileAlone) {
     EXPECT_EQ(result.withItem("CopyError"),
               (std::vector<Report>{{std::to_string(size), "CopyError", deviceId() + ":/top/big.bin",
                                     (target / "top/big.bin").string()}}));
+    const auto causes = result.withItem("Cause");
+    ASSERT_EQ(causes.size(), 1u);
+    EXPECT_NE(causes.front().value.find("File too large"), std::string::npos)
+        << causes.front().value;
     EXPECT_EQ(readTree(target / "top"),
               (std::map<std::string, std::string>{{"a.txt", "before"}, {"c.txt", "after"}}));
     EXPECT_EQ(result.withItem("File").front(), (Report{"2", "File", "11", ""}));
