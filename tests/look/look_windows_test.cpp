@@ -83,6 +83,7 @@ protected:
         request.fileCount = 1234;
         request.totalBytes = 6'000'000'000;
         request.estimatedDiscs = 2;
+        request.discSizeMb = 4482;  // a DVD, as the settings give it
         request.temporaryFolder = m_settings.temporaryFolder();
         request.databaseFolder = m_settings.databaseFolder();
         return request;
