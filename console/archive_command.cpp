@@ -130,34 +130,15 @@ Result<void> countSources(ArchiveJobRequest& request) {
     return {};
 }
 
-// The kept index databases of jobs with this name: "<time stamp>-<name>.db".
-std::set<std::filesystem::path> keptDatabases(const std::filesystem::path& folder,
-                                              const std::string& jobName) {
-    std::set<std::filesystem::path> found;
-    const std::string tail = "-" + jobName + ".db";
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == kExampleTimeStamp.size() + tail.size() && name.ends_with(tail)) {
-            found.insert(it->path());
-        }
+// Ended at once: this job's kept database, if written already, is recorded as
+// failed; the disc being written has no disc row and is lost.
+void recordEndedAtOnce(const ArchiveJob& job) {
+    const std::filesystem::path database = job.keptDatabase();
+    if (database.empty()) {
+        return;
     }
-    return found;
-}
-
-// Ended at once: the job this run started, if its database is kept already, is
-// recorded as failed; the disc being written has no disc row and is lost.
-void recordEndedAtOnce(const ArchiveJobRequest& request,
-                       const std::set<std::filesystem::path>& before) {
-    for (const auto& database : keptDatabases(request.databaseFolder, request.jobName)) {
-        if (before.contains(database)) {
-            continue;
-        }
-        const std::string jobId = database.stem().string();
-        if (auto updated = updateJobResult(database, "F", jobId); !updated) {
-            WriteLog("The job result could not be recorded: %s", updated.error().message.c_str());
-        }
+    if (auto updated = updateJobResult(database, "F", database.stem().string()); !updated) {
+        WriteLog("The job result could not be recorded: %s", updated.error().message.c_str());
     }
 }
 
@@ -225,8 +206,7 @@ int runArchive(const ArchiveArguments& arguments, ConsoleContext& context) {
         });
         s.ui().setDiscFeeder([] { return true; });  // every copy goes to a fresh file
     }
-    const auto before = keptDatabases(request->databaseFolder, request->jobName);
-    s.setHardStop([&] { recordEndedAtOnce(*request, before); });
+    s.setHardStop([&] { recordEndedAtOnce(job); });
     const JobWindow window{s.window().title(), s.window().handle()};
     s.run([&] { job.start(*request, window); });
     return reportOutcome(job.outcome(), s, context.output);

@@ -272,6 +272,9 @@ TEST_F(LodestackProgram, SecondCtrlCEndsTheToolsOfTheJobWithTheProgram) {
     EXPECT_EQ(archive.exitCode(), 130) << archive.errors();
     ASSERT_FALSE(tools.empty()) << "the writer was not seen at work";
     EXPECT_TRUE(test_support::allEndWithin(tools, std::chrono::seconds(5)));
+    const auto listed = runProgram("lodestack", {"jobs", "--json"});
+    EXPECT_NE(listed.console.find("\"result\":\"F\""), std::string::npos)
+        << "the job is recorded as failed at once: " << listed.console;
 }
 
 struct UsageCase {
