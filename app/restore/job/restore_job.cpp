@@ -1,6 +1,8 @@
 #include "app/restore/job/restore_job.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include "app/core/jobs/job_claim.h"
@@ -44,6 +46,12 @@ std::string memoStamp(std::chrono::system_clock::time_point now) {
     std::snprintf(stamp, sizeof stamp, "%4d-%02d-%02d %02d:%02d:%02d  ", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return stamp;
+}
+
+// "9 (SIGKILL)"
+std::string signalName(int number) {
+    const char* name = sigabbrev_np(number);
+    return std::to_string(number) + (name ? " (SIG" + std::string(name) + ")" : std::string());
 }
 
 std::string jobStamp(std::chrono::system_clock::time_point now) {
@@ -201,13 +209,17 @@ void RestoreJob::runUnspool() {
         log("Comparing disc in database...");
     }
     const auto runId = ++m_unspool.id;
-    m_unspool.finalReportSeen = false;
+    m_unspool = UnspoolRun{runId, false, false, {}};
     auto started = m_ports.launcher.start(
         Tool::Unspool, parameters,
         [this, runId](const launch::ChildExit& exit) { unspoolEnded(runId, exit); });
     if (!started) {
         log("unspool could not be started: " + started.error().message);
-        unspoolEnded(runId, launch::ChildExit{0, -1, false});
+        m_unspool.finalReportSeen = true;
+        failDisc(
+            DiscOutcome::Unreadable,
+            fillPlaceholders(m_ports.text("Restore.stToolNotStarted"), {started.error().message}),
+            {});
     }
 }
 
@@ -219,22 +231,50 @@ void RestoreJob::copyRun() {
 }
 
 // A run that ended without its final report would leave the job waiting for ever:
-// the disc is taken as unreadable.
+// the disc fails, with the check that stopped the run or how the program ended.
 void RestoreJob::unspoolEnded(std::uint64_t runId, const launch::ChildExit& exit) {
     if (!m_running || runId != m_unspool.id || m_unspool.finalReportSeen) {
         return;
     }
     m_unspool.finalReportSeen = true;
-    log("unspool ended without a final report (exit status " + std::to_string(exit.exitCode) +
-        (exit.signaled ? ", by a signal" : "") + "); the disc is taken as unreadable.");
+    const std::string how = exit.signaled ? fillPlaceholders(m_ports.text("Restore.stBySignal"),
+                                                             {signalName(exit.exitCode)})
+                                          : fillPlaceholders(m_ports.text("Restore.stByExitStatus"),
+                                                             {std::to_string(exit.exitCode)});
+    log("unspool ended without a final report (" + how + ")" +
+        (m_unspool.failedCheck.empty() ? "" : " after the error " + m_unspool.failedCheck) +
+        "; the disc failed.");
+    const std::string summary =
+        m_unspool.failedCheck.empty()
+            ? fillPlaceholders(m_ports.text("Restore.stToolStopped"), {how})
+            : fillPlaceholders(m_ports.text("Restore.stToolFailedCheck"), {m_unspool.failedCheck});
+    failDisc(DiscOutcome::Unreadable, summary, {});
+}
+
+void RestoreJob::failDisc(DiscOutcome outcome, const std::string& summary,
+                          const std::string& cause) {
     m_announceDisc = true;
-    memo("Restore.stErrRecognizeDisc");
-    ++m_summary.discsFailed;
-    disposeOfDisc(DiscOutcome::Unreadable);
+    memoText(summary);
+    if (!cause.empty()) {
+        memo("Restore.stErrCause", {cause});
+    }
+    if (outcome != DiscOutcome::NoDisc) {
+        ++m_summary.discsFailed;
+        m_summary.failedDiscs.push_back(
+            {m_unspool.labelled ? m_discTitle : std::string(), cause.empty() ? summary : cause});
+    }
+    disposeOfDisc(outcome);
 }
 
 void RestoreJob::endOfDisc() {
     m_announceDisc = true;
+    if (!m_unspool.failedCheck.empty()) {
+        // The run went on to its end after a failed check (a disc-title folder that cannot
+        // be made): the disc's files did not come back.
+        m_discHasErrors = true;
+        memo("Restore.stErrCause", {m_unspool.failedCheck});
+        m_summary.failedDiscs.push_back({m_discTitle, m_unspool.failedCheck});
+    }
     if (m_discHasErrors) {
         memo("Restore.stErrCopyFile");
     }

@@ -82,6 +82,8 @@ private:
     struct UnspoolRun {
         std::uint64_t id = 0;
         bool finalReportSeen = true;
+        bool labelled = false;    // the disc's label came: the disc title is this disc's
+        std::string failedCheck;  // an "Error" that ends the run but not the disc
     };
 
     // TraybotListener
@@ -101,6 +103,9 @@ private:
     void runUnspool();
     void copyRun();
     void unspoolEnded(std::uint64_t runId, const launch::ChildExit& exit);
+    // A disc that could not be restored at all: the summary line and the cause shown,
+    // the disc counted (but for an empty drive) and listed with its cause, then disposed of.
+    void failDisc(DiscOutcome outcome, const std::string& summary, const std::string& cause);
     void endOfDisc();
     void disposeOfDisc(DiscOutcome outcome);
     void afterDisc(DiscOutcome outcome);
@@ -128,7 +133,8 @@ private:
     void onDisc(const ToolReport& report);
     void onChkEnd(const ToolReport& report);
     void onCheckEnd();
-    void onError(const std::string& value);
+    void onError(const std::string& value, const std::string& cause);
+    void onCopyErrorCause(const std::string& cause);
     void onDiskFull();
     void retryCopyErrors(const std::function<bool(const TCopyErrorInfo&)>& belongs);
     bool retryOne(const TCopyErrorInfo& record);

@@ -62,7 +62,7 @@ void RestoreJob::onToolReport(const ToolReport& report) {
         m_unspool.finalReportSeen = true;
         onCheckEnd();
     } else if (item == "Error") {
-        onError(report.value);
+        onError(report.value, report.value2);
     } else if (item == "CopyError") {
         m_discHasErrors = true;
         TCopyErrorInfo record;
@@ -75,6 +75,8 @@ void RestoreJob::onToolReport(const ToolReport& report) {
         record.sourcePath = report.value;
         record.targetPath = report.value2;
         m_summary.copyErrors.push_back(std::move(record));
+    } else if (item == "Cause") {
+        onCopyErrorCause(report.value);
     } else if (item == "Split") {
         m_summary.splitSegments.push_back({m_discTitle, report.value, report.value2});
     } else if (item == "Combine") {
@@ -109,11 +111,23 @@ void RestoreJob::onToolReport(const ToolReport& report) {
 
 void RestoreJob::onLabel(const ToolReport& report) {
     m_discTitle = report.value;
+    m_unspool.labelled = true;
     if (m_announceDisc) {
         memo("Restore.stDetectDisc", {m_discTitle});
         log(m_discTitle + ", " + groupDigits(number<std::int64_t>(report.key)) + " MB");
     }
     m_discHasErrors = false;
+}
+
+// The cause of the failed copy reported just before.
+void RestoreJob::onCopyErrorCause(const std::string& cause) {
+    if (m_summary.copyErrors.empty()) {
+        return;
+    }
+    TCopyErrorInfo& failed = m_summary.copyErrors.back();
+    failed.cause = cause;
+    log("Copy of " + failed.sourcePath + " failed: " + cause);
+    memo("Restore.stCopyErrorCause", {pathOnDisc(failed.sourcePath), cause});
 }
 
 void RestoreJob::onVerified(const ToolReport& report) {
@@ -227,7 +241,7 @@ bool RestoreJob::retryOne(const TCopyErrorInfo& record) {
     return true;
 }
 
-void RestoreJob::onError(const std::string& value) {
+void RestoreJob::onError(const std::string& value, const std::string& cause) {
     struct DiscError {
         std::string_view value;
         std::string_view memoKey;
@@ -243,7 +257,9 @@ void RestoreJob::onError(const std::string& value) {
     const auto found = std::find_if(kDiscErrors.begin(), kDiscErrors.end(),
                                     [&](const DiscError& entry) { return entry.value == value; });
     if (found == kDiscErrors.end()) {
-        return;  // a tool error that changes nothing; the exit notice ends the wait
+        // A check that changes nothing by itself; the exit notice ends the wait and names it.
+        m_unspool.failedCheck = cause.empty() ? value : value + " (" + cause + ")";
+        return;
     }
     m_unspool.finalReportSeen = true;
     switch (found->outcome) {
@@ -269,12 +285,10 @@ void RestoreJob::onError(const std::string& value) {
             }
             break;
     }
-    m_announceDisc = true;
-    memo(found->memoKey);
-    if (found->outcome != DiscOutcome::NoDisc) {
-        ++m_summary.discsFailed;
+    if (!cause.empty()) {
+        log("Cause: " + cause);
     }
-    disposeOfDisc(found->outcome);
+    failDisc(found->outcome, m_ports.text(found->memoKey), cause);
 }
 
 void RestoreJob::onDiskFull() {

@@ -1,8 +1,8 @@
 #pragma once
 // What a restore job collects about its discs for the result window and report:
-// files that failed to copy, segments of split files not yet joined, files whose
-// destination does not exist, files restored unproven, and the job's settings as the
-// screen gave them.
+// discs that could not be restored, files that failed to copy, segments of split files not yet
+// joined, files whose destination does not exist, files restored unproven, and the job's settings
+// as the screen gave them.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +23,14 @@ struct TCopyErrorInfo {
     std::string discTitle;
     std::string sourcePath;  // "<device id>:/<path on the disc>"
     std::string targetPath;
+    std::string cause;  // why, when unspool said
+};
+
+// A disc that could not be restored at all, and why.
+struct TFailedDisc {
+    std::string discTitle;  // empty for a disc without a label
+    std::string cause;
+    bool operator==(const TFailedDisc&) const = default;
 };
 
 struct TSplitInfo {
@@ -80,6 +88,7 @@ struct RestoreSummary {
     std::vector<TCopyErrorInfo> copyErrors;
     std::vector<TDiskNoExist> missingTargetDisks;
     std::vector<TUnverifiedFile> unverifiedFiles;
+    std::vector<TFailedDisc> failedDiscs;
 };
 
 }  // namespace lodestack::corvath

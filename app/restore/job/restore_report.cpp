@@ -85,8 +85,24 @@ ResultRow discFileRow(const std::string& sourcePath, const std::string& discTitl
     return {{fileNamePart(onDisc), discTitle, std::move(problem), folderPart(onDisc)}};
 }
 
+std::string discTitleOf(const TFailedDisc& disc, const TextLookup& text) {
+    return disc.discTitle.empty() ? text("Restore.stUnlabelledDisc") : disc.discTitle;
+}
+
+std::string copyProblem(const TCopyErrorInfo& failed, const TextLookup& text) {
+    const std::string problem = text("Restore.stCopyError");
+    return failed.cause.empty() ? problem : problem + ": " + failed.cause;
+}
+
 void problemRows(const RestoreSummary& summary, const TextLookup& text, ResultView& view) {
     auto& log = view.logLines;
+    if (!summary.failedDiscs.empty()) {
+        log.emplace_back("[Failed Discs]");
+    }
+    for (const auto& disc : summary.failedDiscs) {
+        view.rows.push_back({{"", discTitleOf(disc, text), disc.cause, ""}});
+        log.push_back(discTitleOf(disc, text) + ": " + disc.cause);
+    }
     if (!summary.pendingDiscs.empty()) {
         log.emplace_back("[Missing Discs]");
     }
@@ -108,8 +124,9 @@ void problemRows(const RestoreSummary& summary, const TextLookup& text, ResultVi
     }
     for (const auto& failed : summary.copyErrors) {
         view.rows.push_back(
-            discFileRow(failed.sourcePath, failed.discTitle, text("Restore.stCopyError")));
-        log.push_back(failed.sourcePath);
+            discFileRow(failed.sourcePath, failed.discTitle, copyProblem(failed, text)));
+        log.push_back(failed.cause.empty() ? failed.sourcePath
+                                           : failed.sourcePath + " (" + failed.cause + ")");
     }
     if (!summary.missingTargetDisks.empty()) {
         log.emplace_back("[Disk NOT Exist]");
@@ -141,6 +158,14 @@ bool reportHolds(const std::vector<std::string>& lines, std::string_view line) {
 
 void problemLines(const RestoreSummary& summary, const TextLookup& text,
                   std::vector<std::string>& lines) {
+    if (!summary.failedDiscs.empty()) {
+        lines.push_back(text("Restore.stFailedDiscItem"));
+        for (const auto& disc : summary.failedDiscs) {
+            lines.push_back(
+                format(text, "Restore.stFailedDiscOf", {discTitleOf(disc, text), disc.cause}));
+        }
+        lines.emplace_back();
+    }
     if (!summary.pendingDiscs.empty()) {
         lines.push_back(text("Restore.stlackDiscItem"));
         lines.insert(lines.end(), summary.pendingDiscs.begin(), summary.pendingDiscs.end());
@@ -160,8 +185,11 @@ void problemLines(const RestoreSummary& summary, const TextLookup& text,
     if (!summary.copyErrors.empty()) {
         lines.push_back(text("Restore.stCopyErrorItem"));
         for (const auto& failed : summary.copyErrors) {
-            lines.push_back(
-                format(text, "Restore.stCopyErrorOfDisc", {failed.targetPath, failed.discTitle}));
+            lines.push_back(failed.cause.empty()
+                                ? format(text, "Restore.stCopyErrorOfDisc",
+                                         {failed.targetPath, failed.discTitle})
+                                : format(text, "Restore.stCopyErrorOfDiscCause",
+                                         {failed.targetPath, failed.discTitle, failed.cause}));
         }
         lines.emplace_back();
     }

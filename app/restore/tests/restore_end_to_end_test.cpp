@@ -289,13 +289,15 @@ TEST_F(RestoreEndToEnd, FaultThatStaysIsExactlyWhatTheReportLists) {
     ASSERT_EQ(run.resultsShown, 1) << ::testing::PrintToString(run.asked);
     ASSERT_EQ(run.summary.copyErrors.size(), 1u);
     EXPECT_TRUE(run.summary.copyErrors[0].sourcePath.ends_with("photos/movie.bin.002"));
+    EXPECT_TRUE(run.summary.copyErrors[0].cause.starts_with("the disc could not be read"))
+        << run.summary.copyErrors[0].cause;
     const auto lines =
         restoreReportLines(run.summary, [](std::string_view key) { return std::string(key); });
     const auto movie = (home / "sources/Projects/photos/movie.bin").string();
     const std::vector<std::string> problems(lines.begin() + 8, lines.end());
     const std::vector<std::string> wanted{
-        "Restore.stSplitFileItem",   movie, "", "Restore.stCopyErrorItem",
-        "Restore.stCopyErrorOfDisc", ""};
+        "Restore.stSplitFileItem",        movie, "", "Restore.stCopyErrorItem",
+        "Restore.stCopyErrorOfDiscCause", ""};
     EXPECT_EQ(problems, wanted);
     EXPECT_FALSE(stdfs::exists(movie));
     auto restored = readTree(home / "sources");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "app/core/tests/support/fake_tool_launcher.h"
 #include "app/core/tests/support/scripted_job_ui.h"
@@ -25,6 +26,21 @@ std::string title(int disc) {
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "-%03d", disc);
     return kJob + std::string(suffix);
+}
+
+// Each key shows itself; those that carry a cause or how a program ended show it too.
+std::string keyText(std::string_view key) {
+    static const std::map<std::string, std::string, std::less<>> kFormats{
+        {"Restore.stErrCause", "Cause %s"},
+        {"Restore.stCopyErrorCause", "%s failed: %s"},
+        {"Restore.stToolStopped", "Stopped %s"},
+        {"Restore.stToolFailedCheck", "Failed check %s"},
+        {"Restore.stToolNotStarted", "Not started %s"},
+        {"Restore.stBySignal", "by signal %s"},
+        {"Restore.stByExitStatus", "with status %s"},
+    };
+    const auto found = kFormats.find(key);
+    return found != kFormats.end() ? found->second : std::string(key);
 }
 
 class ScriptedRestoreUi : public RestoreUi {
@@ -180,8 +196,7 @@ protected:
     FakeDiscList discList;
     ScriptedRetry retry;
     std::vector<std::string> logLines;
-    RestoreJob job{RestorePorts{ui, launcher, clock, drives, host, discList, retry,
-                                [](std::string_view key) { return std::string(key); },
+    RestoreJob job{RestorePorts{ui, launcher, clock, drives, host, discList, retry, keyText,
                                 [this](const std::string& line) { logLines.push_back(line); }}};
 };
 
@@ -227,19 +242,20 @@ TEST_F(RestoreJobTest, IndexModeTakesTheIndexFromTheFirstDiscAndAsksForThePendin
     EXPECT_EQ(host.states, (std::vector<bool>{true, false}));
 }
 
-TEST_F(RestoreJobTest, DiscErrorsCountAndPromptByOutcome) {
+TEST_F(RestoreJobTest, DiscErrorsCountPromptByOutcomeAndSayTheirCause) {
     struct Case {
         const char* error;
         const char* memo;
         const char* prompt;
         int failed;
+        bool labelled = true;
     };
     const Case cases[] = {
         {"Database unsuited", "Restore.stErrIndexFile", "TfrmIndexNoIndex", 1},
         {"No index", "Restore.stErrNoDiscIndex", "TfrmIndexNoIndex", 1},
-        {"blank", "Restore.stErrRecognizeDisc", "TfrmIndexNoReadDisc", 1},
-        {"No label", "Restore.stErrRecognizeDisc", "TfrmIndexNoReadDisc", 1},
-        {"No disc", "Restore.stErrNoDisc", "TfrmIndexPutDisc", 0},
+        {"blank", "Restore.stErrRecognizeDisc", "TfrmIndexNoReadDisc", 1, false},
+        {"No label", "Restore.stErrRecognizeDisc", "TfrmIndexNoReadDisc", 1, false},
+        {"No disc", "Restore.stErrNoDisc", "TfrmIndexPutDisc", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -251,14 +267,41 @@ TEST_F(RestoreJobTest, DiscErrorsCountAndPromptByOutcome) {
         ui.script.script("TfrmSureEndWork", A::Yes);
         ASSERT_TRUE(start(RestoreMode::OldPath));
         firstIndexDisc(1, 2);
-        tool("Label", "100", title(2));
-        tool("Error", "", c.error);
+        if (c.labelled) {
+            tool("Label", "100", title(2));
+        }
+        tool("Error", "", c.error, "the cause");
         EXPECT_TRUE(memoHas(c.memo));
+        EXPECT_TRUE(memoHas("Cause the cause"));
+        EXPECT_TRUE(logged("the cause"));
         EXPECT_EQ(asked()[asked().size() - 2], c.prompt);
         EXPECT_EQ(job.summary().discsFailed, c.failed);
+        // A disc without a label is not named after the disc before it.
+        const std::vector<TFailedDisc> failedDiscs(
+            c.failed, TFailedDisc{c.labelled ? title(2) : "", "the cause"});
+        EXPECT_EQ(job.summary().failedDiscs, failedDiscs);
         EXPECT_EQ(job.summary().pendingDiscs, std::vector<std::string>{title(2)});
         EXPECT_TRUE(job.abortRequested());
     }
+}
+
+TEST_F(RestoreJobTest, AFailedCopyKeepsAndShowsTheCauseThatFollowsIt) {
+    ui.script.setFallback(A::Continue);
+    ASSERT_TRUE(start(RestoreMode::SpecialPath));
+    tool("Label", "5", "Photos");
+    tool("ChkEnd", "2", "10");
+    tool("Cause", "", "before any failed copy");  // belongs to nothing: left alone
+    tool("Start");
+    tool("CopyError", "10", "sim:dvd1:/home/a.txt", "/dest/home/a.txt");
+    tool("Cause", "", "the disc could not be read");
+    tool("CopyError", "20", "sim:dvd1:/home/b.txt", "/dest/home/b.txt");  // an older unspool
+    tool("End");
+    const auto& errors = job.summary().copyErrors;
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].cause, "the disc could not be read");
+    EXPECT_EQ(errors[1].cause, "");
+    EXPECT_TRUE(memoHas("home/a.txt failed: the disc could not be read"));
+    EXPECT_EQ(asked().back(), "TfrmIndexCopyError");
 }
 
 TEST_F(RestoreJobTest, IndexModeWithoutAnIndexYetAsksForAnotherDiscEvenWithAnAutoloader) {
@@ -544,22 +587,70 @@ TEST_F(RestoreJobTest, MissingTargetDisksAndSplitSegmentsAreCollected) {
     EXPECT_EQ(summary.discsFailed, 1);
 }
 
-TEST_F(RestoreJobTest, UnspoolEndingWithoutItsFinalReportMakesTheDiscUnreadable) {
-    ui.script.setFallback(A::Continue);
-    ASSERT_TRUE(start(RestoreMode::SpecialPath));
-    tool("Label", "5", "Photos");
-    tool("Error", "", "Source");  // changes nothing by itself
-    launcher.endCall(0, 3);
-    EXPECT_TRUE(memoHas("Restore.stErrRecognizeDisc"));
-    EXPECT_TRUE(logged("exit status 3"));
-    EXPECT_EQ(job.summary().discsFailed, 1);
-    EXPECT_EQ(asked().back(), "TfrmIndexNoReadDisc");
+TEST_F(RestoreJobTest, UnspoolEndingWithoutItsFinalReportFailsTheDiscAndSaysHow) {
+    struct Case {
+        const char* name;
+        const char* failedCheckCause;  // the cause of a "TempPath" error before the end
+        launch::ChildExit exit;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"killed", nullptr, {0, 9, true}, "Stopped by signal 9 (SIGKILL)"},
+        {"exit status", nullptr, {0, 3, false}, "Stopped with status 3"},
+        {"failed check",
+         "cannot make /tmp/x: Read-only file system",
+         {0, 0, false},
+         "Failed check TempPath (cannot make /tmp/x: Read-only file system)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.finish();
+        ui.script = ScriptedJobUi{};
+        ui.script.setFallback(A::Continue);
+        ASSERT_TRUE(start(RestoreMode::SpecialPath));
+        tool("Label", "5", "Photos");
+        if (c.failedCheckCause) {
+            tool("Error", "", "TempPath", c.failedCheckCause);
+        }
+        launcher.calls().back().onExit(c.exit);
+        EXPECT_TRUE(memoHas(c.said));
+        EXPECT_FALSE(memoHas("Restore.stErrRecognizeDisc")) << "no blank or foreign disc";
+        EXPECT_EQ(job.summary().discsFailed, 1);
+        EXPECT_EQ(job.summary().failedDiscs, (std::vector<TFailedDisc>{{"Photos", c.said}}));
+        EXPECT_EQ(asked().back(), "TfrmIndexNoReadDisc");
+    }
+    EXPECT_TRUE(logged("signal 9 (SIGKILL)"));
+    EXPECT_TRUE(logged("status 3"));
 
     const auto runs = unspoolRuns();
     tool("Label", "5", "Photos");
     tool("ChkEnd", "1", "10");
     launcher.endCall(runs - 1, 0);  // the check run ended after its final report
     EXPECT_EQ(job.summary().discsFailed, 1);
+}
+
+TEST_F(RestoreJobTest, AFailedCheckBeforeTheEndOfACopyRunFailsTheDisc) {
+    ui.script.setFallback(A::Continue);
+    ASSERT_TRUE(start(RestoreMode::SpecialPath));
+    tool("Label", "5", "Photos");
+    tool("ChkEnd", "2", "10");
+    tool("Error", "", "Directory", "cannot make /dest/Photos: Permission denied");
+    tool("File", "0", "0");
+    tool("End");
+    EXPECT_EQ(job.summary().discsFailed, 1);
+    EXPECT_EQ(job.summary().discsRestored, 0);
+    const std::string cause = "Directory (cannot make /dest/Photos: Permission denied)";
+    EXPECT_TRUE(memoHas("Cause " + cause));
+    EXPECT_EQ(job.summary().failedDiscs, (std::vector<TFailedDisc>{{"Photos", cause}}));
+}
+
+TEST_F(RestoreJobTest, UnspoolThatCannotStartFailsTheDiscAndSaysWhy) {
+    ui.script.setFallback(A::Continue);
+    launcher.failNextStart("no such program");
+    ASSERT_TRUE(start(RestoreMode::SpecialPath));
+    EXPECT_TRUE(memoHas("Not started no such program"));
+    EXPECT_EQ(job.summary().failedDiscs,
+              (std::vector<TFailedDisc>{{"", "Not started no such program"}}));
 }
 
 TEST_F(RestoreJobTest, HandFedPromptClosedByTheDiscLeavesTheTrayAlone) {

@@ -26,6 +26,8 @@ std::string keyText(std::string_view key) {
         {"Restore.stRestoreFileSize", "MB %s"},
         {"Restore.stVerifiedFiles", "Proven %s"},
         {"Restore.stCopyErrorOfDisc", "%s on %s"},
+        {"Restore.stCopyErrorOfDiscCause", "%s on %s: %s"},
+        {"Restore.stFailedDiscOf", "%s failed: %s"},
         {"Restore.stUnverifiedOfDisc", "%s is %s of %s"},
         {"Restore.RMDBOldPath", "job %s of %s-%s-%s %s:%s:%s"},
         {"Restore.stOKBadInfo", "%d/%d/%d"},
@@ -88,6 +90,7 @@ TEST(RestoreReport, ProvenFilesFollowTheSizeOnlyWhenADiscCarriedChecksums) {
 
 TEST(RestoreReport, ListsEveryKindOfProblemOnceEach) {
     auto summary = pathModeSummary();
+    summary.failedDiscs = {{"T-004", "the restore program stopped"}, {"", "blank"}};
     summary.pendingDiscs = {"20240131235959-Tax papers-003"};
     for (const char* suffix : {".001", ".002", ".003.end"}) {
         summary.splitSegments.push_back({"T-001",
@@ -95,39 +98,54 @@ TEST(RestoreReport, ListsEveryKindOfProblemOnceEach) {
                                          std::string("/tmp/Movie.avi.1A") + suffix});
     }
     summary.copyErrors.push_back(
-        {0, 0, 10, "T-002", "sim:dvd1:/home/ann/a.txt", "/srv/restore/T-002/home/ann/a.txt"});
+        {0, 0, 10, "T-002", "sim:dvd1:/home/ann/a.txt", "/srv/restore/T-002/home/ann/a.txt", ""});
+    summary.copyErrors.push_back({0, 0, 10, "T-002", "sim:dvd1:/home/ann/d.txt",
+                                  "/srv/restore/T-002/home/ann/d.txt", "read error"});
     summary.missingTargetDisks.push_back({"T-002", "/nowhere/b.txt"});
     summary.unverifiedFiles.push_back(
         {"T-002", "sim:dvd1:/home/ann/c.txt", "/srv/restore/T-002/home/ann/c - Unverified.txt"});
 
     const auto lines = restoreReportLines(summary, keyText);
     const std::vector<std::string> problems(lines.begin() + 10, lines.end());
-    const std::vector<std::string> expected{"Restore.stlackDiscItem",
-                                            "20240131235959-Tax papers-003",
-                                            "",
-                                            "Restore.stSplitFileItem",
-                                            "/srv/restore/T-001/home/ann/Movie.avi",
-                                            "",
-                                            "Restore.stCopyErrorItem",
-                                            "/srv/restore/T-002/home/ann/a.txt on T-002",
-                                            "",
-                                            "Restore.stDiskNoExistItem",
-                                            "/nowhere/b.txt",
-                                            "",
-                                            "Restore.stUnverifiedItem",
-                                            "/srv/restore/T-002/home/ann/c - Unverified.txt is "
-                                            "home/ann/c.txt of T-002",
-                                            ""};
+    const std::vector<std::string> expected{
+        "Restore.stFailedDiscItem",
+        "T-004 failed: the restore program stopped",
+        "Restore.stUnlabelledDisc failed: blank",
+        "",
+        "Restore.stlackDiscItem",
+        "20240131235959-Tax papers-003",
+        "",
+        "Restore.stSplitFileItem",
+        "/srv/restore/T-001/home/ann/Movie.avi",
+        "",
+        "Restore.stCopyErrorItem",
+        "/srv/restore/T-002/home/ann/a.txt on T-002",
+        "/srv/restore/T-002/home/ann/d.txt on T-002: read error",
+        "",
+        "Restore.stDiskNoExistItem",
+        "/nowhere/b.txt",
+        "",
+        "Restore.stUnverifiedItem",
+        "/srv/restore/T-002/home/ann/c - Unverified.txt is "
+        "home/ann/c.txt of T-002",
+        ""};
     EXPECT_EQ(problems, expected);
 
     const auto view = buildResultView(summary, keyText);
-    ASSERT_EQ(view.rows.size(), 7u);
+    ASSERT_EQ(view.rows.size(), 10u);
+    EXPECT_EQ(view.rows[0].columns,
+              (std::array<std::string, 4>{"", "T-004", "the restore program stopped", ""}));
     EXPECT_EQ(view.rows[1].columns,
+              (std::array<std::string, 4>{"", "Restore.stUnlabelledDisc", "blank", ""}));
+    EXPECT_EQ(view.rows[3].columns,
               (std::array<std::string, 4>{"Movie.avi.001", "T-001", "Restore.stSplitFileNoComplete",
                                           "home/ann"}));
-    EXPECT_EQ(view.rows[5].columns,
+    EXPECT_EQ(view.rows[7].columns,
+              (std::array<std::string, 4>{"d.txt", "T-002", "Restore.stCopyError: read error",
+                                          "home/ann"}));
+    EXPECT_EQ(view.rows[8].columns,
               (std::array<std::string, 4>{"b.txt", "T-002", "Restore.stDiskNoExist", "nowhere"}));
-    EXPECT_EQ(view.rows[6].columns,
+    EXPECT_EQ(view.rows[9].columns,
               (std::array<std::string, 4>{"c.txt", "T-002", "Restore.stUnverified", "home/ann"}));
     EXPECT_EQ(view.discsLine, "3/2/1");
     EXPECT_EQ(view.filesLine, "1,234,567 files 4 MB");
