@@ -42,6 +42,7 @@ TEST_F(BurnStatusWindow, RunsTheJobUntilItEndsAndTakesReportsUnderItsCaption) {
     request.device = std::make_shared<TDeviceInfo>();
     request.device->drive = "sim:dvd1";
     request.fileCount = 1;
+    request.discSizeMb = 4482;  // a DVD, as the settings give it
     request.temporaryFolder = fs::dataFolder();
     request.databaseFolder = fs::dataFolder();
     const std::string caption = language.text("Archive.frmBurnStatus");
