@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,14 +38,29 @@ Result<void> writeNote(const std::filesystem::path& lockFile, const std::string&
     return {};
 }
 
+// A note is a path: more than this is no note of ours.
+constexpr std::size_t kMaxNote = 64 * 1024;
+
 std::string readNote(int fd) {
     std::string note;
     char buffer[4096];
     ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+    while (note.size() <= kMaxNote && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
         note.append(buffer, static_cast<std::size_t>(got));
     }
-    return note;
+    return note.size() <= kMaxNote ? note : std::string();
+}
+
+// The lock file of a job folder: a regular file, never followed through a link and never
+// waited on (a FIFO planted at its name would hold every later start).
+posix::UniqueFd openLockFile(const std::filesystem::path& file) {
+    posix::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (fd && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+        fd.reset();
+        errno = EINVAL;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -131,7 +147,7 @@ std::vector<DeadJob> clearDeadJobFolders(const std::filesystem::path& root) {
         if (it->is_symlink(error) || !it->is_directory(error)) {
             continue;
         }
-        posix::UniqueFd lock(::open((folder / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        posix::UniqueFd lock = openLockFile(folder / kLockName);
         const bool unlocked =
             lock ? ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 : claimFolder && errno == ENOENT;
         if (!unlocked) {

@@ -51,8 +51,10 @@ void clearDeadJobs(const std::filesystem::path& temporaryFolder) {
     for (const auto& dead : fs::clearDeadJobFolders(temporaryFolder)) {
         WriteLog("The working folder of job %s, whose program ended, was removed.",
                  dead.id.c_str());
-        if (!dead.note.empty()) {
-            recordDeadJob(dead.note);
+        // Only the job's own database, as its claim named it.
+        const std::filesystem::path keptDatabase = dead.note;
+        if (keptDatabase.filename() == dead.id + ".db") {
+            recordDeadJob(keptDatabase);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/fs/job_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,22 @@ TEST(JobFolder, FoldersOfDeadJobsAreClearedAndNamedLiveAndForeignOnesStay) {
     EXPECT_TRUE(std::filesystem::exists(live.path()));
     EXPECT_TRUE(std::filesystem::exists(tempRoot() / "someone-elses"));
     EXPECT_TRUE(clearDeadJobFolders(tempRoot()).empty());
+}
+
+// Planted at a lock file's name: a FIFO would hold every later start, a link would
+// lend another file's lock. Neither makes a job folder.
+TEST(JobFolder, AFifoOrALinkAtTheLockNameIsNoJobFolder) {
+    const auto fifoFolder = tempRoot() / "fifo";
+    const auto linkFolder = tempRoot() / "link";
+    std::filesystem::create_directories(fifoFolder);
+    std::filesystem::create_directories(linkFolder);
+    ASSERT_EQ(::mkfifo((fifoFolder / ".lodestack-job").c_str(), 0600), 0);
+    std::ofstream(tempRoot() / "elsewhere") << "/data/Database/x.db";
+    std::filesystem::create_symlink(tempRoot() / "elsewhere", linkFolder / ".lodestack-job");
+
+    EXPECT_TRUE(clearDeadJobFolders(tempRoot()).empty());
+    EXPECT_TRUE(std::filesystem::exists(fifoFolder));
+    EXPECT_TRUE(std::filesystem::exists(linkFolder));
 }
 
 TEST(JobFolder, UnusableRootIsAnError) {

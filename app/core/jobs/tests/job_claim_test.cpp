@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace lodestack::corvath {
@@ -93,11 +94,15 @@ TEST_F(JobClaim, DeadJobsAreRecordedFailedOrTheirEmptyClaimRemoved) {
                 "CREATE TABLE JobInfo (JobID TEXT, Result TEXT);"
                 "INSERT INTO JobInfo VALUES ('20260101000000-Planned', NULL)");
         auto planning = claimArchiveJob(databases(), temp(), "20260101000000-Planning");
-        ::_exit(0);  // killed, holding both claims
+        // A folder whose note names a database that is not its own.
+        auto stray = fs::JobFolder::claim(temp(), "20260101000000-Stray",
+                                          (databases() / "someone-elses.db").string());
+        ::_exit(0);  // killed, holding every claim
     });
     execute(databases() / "20260101000000-Done.db",
             "CREATE TABLE JobInfo (JobID TEXT, Result TEXT);"
             "INSERT INTO JobInfo VALUES ('20260101000000-Done', 'S')");
+    std::ofstream(databases() / "someone-elses.db").flush();  // empty, as a fresh claim
     auto running = claimJobFolder(temp(), "20260101000000-Restore");
     ASSERT_TRUE(running.ok());
     ASSERT_TRUE(stdfs::exists(temp() / "20260101000000-Planned"));
@@ -110,6 +115,8 @@ TEST_F(JobClaim, DeadJobsAreRecordedFailedOrTheirEmptyClaimRemoved) {
     EXPECT_FALSE(stdfs::exists(temp() / "20260101000000-Planned"));
     EXPECT_FALSE(stdfs::exists(temp() / "20260101000000-Planning"));
     EXPECT_TRUE(stdfs::exists(running->path()));
+    EXPECT_TRUE(stdfs::exists(databases() / "someone-elses.db")) << "only a job's own database";
+    EXPECT_FALSE(stdfs::exists(temp() / "20260101000000-Stray"));
 }
 
 }  // namespace
